@@ -3,13 +3,16 @@
 #include "cli/convert_checks.h"
 #include "cli/convert_profile_options.h"
 #include "cli/convert_task_run.h"
+#include "cli/interrupts.h"
 
 #include "engine/converter/converter.h"
 #include "engine/media/format_helpers.h"
+#include "model/settings/configuration.h"
 #include "platform/thread_sem.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaProperty>
 
 #include <unistd.h>
@@ -24,12 +27,6 @@
 namespace vc::cli {
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) {
-    g_interrupted = true;
-}
 
 const char* kDescription =
     "Converts or remuxes INPUT into OUTPUT.\n"
@@ -309,13 +306,12 @@ int RunConvertCommand(int argc, char** argv) {
         std::fprintf(stderr, "vconv: running without the conversion-slot pool: %s\n", e.what());
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the program
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    g_interrupted = false;
+    FollowInterrupts(true); // a second Ctrl+C ends the program (interrupts.h)
 
+    // The watchdog's bound, from the settings (their default without a settings file).
+    if (QFileInfo::exists(TAVConfiguration::GetConfigFile()))
+        AVConfiguration().LoadAtStartup();
+    converter.StallTimeoutMs = AVConfiguration().PerformanceOptions()->StallTimeout() * 1000;
     converter.Start(sem.get());
     auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(2);
     bool printed_in_place = false;
@@ -327,7 +323,7 @@ int RunConvertCommand(int argc, char** argv) {
         return std::string(line);
     };
     while (!converter.WaitForIdle(terminal ? 200 : 250)) {
-        if (g_interrupted)
+        if (Interrupted())
             converter.Stop(); // repeated: a run still opening its files takes it once it runs
         if (!show_progress || converter.State() == TAVConverter::cvIdle)
             continue;
@@ -343,7 +339,7 @@ int RunConvertCommand(int argc, char** argv) {
     if (printed_in_place)
         std::fprintf(stderr, "\r%s\033[K\n", progress_line().c_str());
 
-    if (stopped || (g_interrupted && converter.LastError().empty() && !failed_to_open)) {
+    if (stopped || (Interrupted() && converter.LastError().empty() && !failed_to_open)) {
         std::fprintf(stderr, "Stopped; the output written so far is finished and playable.\n");
         return 130;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/converter/converter.h"
 #include "engine/converter/legacy_codec_options.h"
+#include "engine/converter/live_temporaries.h"
 #include "engine/options/convert_options.h"
 #include "platform/error.h"
 
@@ -30,7 +31,8 @@ void GrowBitBufferSize(int width, int height) {
 ConversionEngine::ConversionEngine(TAVConverter& owner, TAVConvertOptions& options, EngineMemory& memory,
                                    std::vector<std::string> inputs, std::vector<std::string> outputs)
     : owner_(owner), options_(options), memory_(memory), inputs_(std::move(inputs)),
-      outputs_(std::move(outputs)), library_options_(options.ScalerFlags) {}
+      outputs_(std::move(outputs)), library_options_(options.ScalerFlags),
+      watch_(owner.run_watch_ ? owner.run_watch_ : std::make_shared<RunWatch>()) {}
 
 ConversionEngine::~ConversionEngine() {
     CleanupTranscode();
@@ -74,6 +76,8 @@ void ConversionEngine::CloseFiles() {
             std::error_code ec;
             std::filesystem::remove_all(of.temp_name, ec);
         }
+        if (!of.temp_name.empty())
+            ForgetLiveTemporary(of.temp_name);
     }
     output_files_.clear();
     output_streams_.clear();
