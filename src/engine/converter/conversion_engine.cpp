@@ -46,8 +46,12 @@ void ConversionEngine::Prepare() {
     if (options_.VideoOptions()->Bitrate() != 0)
         options_.SetCodecOption("b", QString::number(options_.VideoOptions()->Bitrate()));
     ResolveFormats();
-    for (int i = 0; i < static_cast<int>(inputs_.size()); ++i)
+    for (int i = 0; i < static_cast<int>(inputs_.size()); ++i) {
+        // A source that stops sending while it is probed ends the run as well.
+        watch_->Arm({}, "while opening " + inputs_[static_cast<size_t>(i)]);
         OpenInput(i);
+    }
+    watch_->Disarm();
     // Stored profiles may carry options of older library versions: apply today's equivalents
     // and say in the log what has none.
     for (const QString& line : options_.CodecOptions()) {

@@ -152,7 +152,7 @@ public:
 
     // --- steps, public for the frame paths and tests --------------------------------------
     void ResolveFormats();
-    void OpenInput(int index);
+    void OpenInput(int index, bool ignore_edit_list = false);
     void OpenOutput(int index);
     void OpenOutputFile(OutputFile& of);
     // Writes the trailers, closes the files and checks every write, then moves them into place.

@@ -211,7 +211,10 @@ void TAVConverter::WatchdogMain(std::shared_ptr<RunWatch> watch, int64_t timeout
     std::unique_lock lock(watchdog_mutex_);
     while (!watchdog_stop_) {
         watchdog_cv_.wait_for(lock, std::chrono::milliseconds(100));
-        if (watchdog_stop_ || state_.load() != cvRunning)
+        // A paused run, or one waiting for a slot, is not stalled (a stopped one that does not
+        // stop is).
+        const TAVConverterState state = state_.load();
+        if (watchdog_stop_ || state == cvPaused || state == cvWaiting)
             continue;
         std::string message;
         if (!watch->CheckStalled(timeout_us, message))
@@ -223,12 +226,13 @@ void TAVConverter::WatchdogMain(std::shared_ptr<RunWatch> watch, int64_t timeout
         if (watchdog_stop_ || !watch->Abandon(temporaries))
             continue;
         lock.unlock();
-        EndAbandonedRun(message, temporaries);
+        EndAbandonedRun(message, temporaries, watch->Opening());
         return;
     }
 }
 
-void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries) {
+void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries,
+                                   bool opening) {
     worker_abandoned_ = true;
     for (const std::string& path : temporaries) {
         std::error_code ec;
@@ -248,15 +252,21 @@ void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector
     }
     ThreadRegistry::Remove(worker);
     ShowLastError();
-    RunOnOwner([this] {
-        try {
-            emit OnComplete();
-        } catch (const std::exception& e) {
-            RecordEscapedError(std::string("the completion handler failed: ") + e.what());
-        } catch (...) {
-            RecordEscapedError("the completion handler failed");
-        }
-    });
+    if (opening) {
+        // As a run whose inputs could not be opened ends.
+        const QString text = QString::fromStdString(message);
+        owner_calls_.Post([this, text] { emit OnError(text); });
+    } else {
+        RunOnOwner([this] {
+            try {
+                emit OnComplete();
+            } catch (const std::exception& e) {
+                RecordEscapedError(std::string("the completion handler failed: ") + e.what());
+            } catch (...) {
+                RecordEscapedError("the completion handler failed");
+            }
+        });
+    }
     {
         std::lock_guard lock(control_mutex_);
         ReleaseHeldSlot();
@@ -364,6 +374,7 @@ void TAVConverter::Run(const std::vector<std::string>& inputs, const std::vector
     try {
         engine_->Prepare();
     } catch (const std::exception& e) {
+        run_watch_->Disarm(); // parks a worker the watchdog ended the run without
         FailBeforeTranscode(e.what());
         return;
     }

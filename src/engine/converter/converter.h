@@ -181,7 +181,9 @@ private:
     // The watchdog thread of a run (run_watch.h): ends a run that stopped making progress.
     void WatchdogMain(std::shared_ptr<RunWatch> watch, int64_t timeout_us);
     // Watchdog thread: the worker is stuck in a library call; the run ends without it.
-    void EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries);
+    // `opening`: the run was still opening its inputs (it ends with OnError, not OnComplete).
+    void EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries,
+                         bool opening);
     // Owner thread: joins the worker and the watchdog (an abandoned worker is let go, and what
     // it may still use is left allocated).
     void JoinThreads();

@@ -109,7 +109,7 @@ void ConversionEngine::ResolveFormats() {
         throw Error(UnknownFormatsText(in, out));
 }
 
-void ConversionEngine::OpenInput(int index) {
+void ConversionEngine::OpenInput(int index, bool ignore_edit_list) {
     const std::string& url = inputs_[index];
     TAudioOptions* audio = options_.AudioOptions();
     TVideoOptions* video = options_.VideoOptions();
@@ -139,10 +139,14 @@ void ConversionEngine::OpenInput(int index) {
     const AVCodecID forced_subtitle =
         FindCodec(subtitle->SubtitleCodecName().trimmed().toStdString(), AVMEDIA_TYPE_SUBTITLE, false);
 
+    if (ignore_edit_list)
+        av_dict_set(format_options.address(), "ignore_editlist", "1", 0);
+
     InputFile file;
     // Reads give up once the watchdog has ended the run.
     const AVIOInterruptCB interrupt{&RunWatch::InterruptCallback, watch_.get()};
     const int rc = vc::OpenInput(file.ctx, url, memory_.input_format, format_options.address(), &interrupt);
+    watch_->Check();
     if (rc < 0)
         throw Error("Could not open file: " + url + ": " + FfErrorText(rc));
     format_options.Clear(); // what the demuxer did not take is of no use
@@ -180,6 +184,7 @@ void ConversionEngine::OpenInput(int index) {
         probe_array[i] = probe_options.back().get();
     }
     int probe = avformat_find_stream_info(ic, probe_array.data());
+    watch_->Check();
     for (unsigned i = 0; i < nb_streams; ++i)
         probe_options[i] = Dictionary(probe_array[i]); // the library may have replaced them
     if (probe < 0) {
@@ -188,12 +193,21 @@ void ConversionEngine::OpenInput(int index) {
     }
 
     std::vector<bool> timing_repaired(ic->nb_streams, false);
+    std::string repairs;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const std::string repaired = RepairImpossibleRate(ic, ic->streams[i], index);
-        if (!repaired.empty())
-            owner_.DoLog(AV_LOG_WARNING, repaired);
+        repairs += repaired;
         timing_repaired[i] = !repaired.empty();
     }
+    // An MP4 or QuickTime edit list counted in the broken time scale cuts away nearly every
+    // picture (or marks it to be left out): such a file is read again without its edit list.
+    if (!repairs.empty() && !ignore_edit_list && std::strncmp(ic->iformat->name, "mov", 3) == 0) {
+        file.ctx.Reset();
+        OpenInput(index, true);
+        return;
+    }
+    if (!repairs.empty())
+        owner_.DoLog(AV_LOG_WARNING, repairs);
     // A copy writes the packets as they are, so it takes only what can be decoded: the files the
     // probe refuses (a broken codec set-up, 0 channels, an absurd picture size) are refused here
     // in the probe's words rather than written into an output nothing opens.

@@ -21,10 +21,12 @@ void RunWatch::At(int stream, int64_t position_us) {
     position_us_ = position_us;
 }
 
-void RunWatch::Arm(std::vector<std::string> stream_names) {
+void RunWatch::Arm(std::vector<std::string> stream_names, std::string place) {
     std::lock_guard lock(mutex_);
     names_ = std::move(stream_names);
+    place_ = std::move(place);
     armed_ = true;
+    returned_ = false;
     last_activity_us_ = av_gettime_relative();
 }
 
@@ -59,6 +61,11 @@ void RunWatch::Check() {
     throw Error(message);
 }
 
+bool RunWatch::Opening() const {
+    std::lock_guard lock(mutex_);
+    return names_.empty();
+}
+
 void RunWatch::AddTemporary(const std::string& path) {
     std::lock_guard lock(mutex_);
     temporaries_.push_back(path);
@@ -73,16 +80,16 @@ bool RunWatch::CheckStalled(int64_t timeout_us, std::string& message) {
         return false;
     const int stream = stream_.load();
     const int64_t position_us = position_us_.load();
-    std::string where = stream >= 0 && stream < static_cast<int>(names_.size())
+    std::string where = !names_.empty() && stream >= 0 && stream < static_cast<int>(names_.size())
                             ? "stream " + names_[static_cast<size_t>(stream)]
-                            : std::string("the input");
+                            : (place_.empty() ? std::string("the input") : place_);
     char text[96];
     if (position_us != INT64_MIN) {
         std::snprintf(text, sizeof text, ", %.3f s", static_cast<double>(position_us) / 1e6);
         where += text;
     }
     std::snprintf(text, sizeof text, "%g", static_cast<double>(timeout_us) / 1e6);
-    message_ = std::string("No progress for ") + text + " s at " + where +
+    message_ = std::string("No progress for ") + text + " s " + (names_.empty() ? "" : "at ") + where +
                ": nothing was read or written, so the conversion was ended (the input may be damaged)";
     stalled_ = true;
     interrupted_ = true;

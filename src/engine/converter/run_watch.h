@@ -26,7 +26,10 @@ public:
     void At(int stream, int64_t position_us);
     void Working(int stream) { stream_ = stream; }
     // Worker: watching begins (transcoding) and ends (the run's outputs are complete or failed).
-    void Arm(std::vector<std::string> stream_names);
+    // `place` names where the run is while it has no streams yet ("while opening X").
+    void Arm(std::vector<std::string> stream_names, std::string place = {});
+    // Watchdog: the run was still opening its inputs (it ends as a run that could not open them).
+    bool Opening() const;
     // Worker: waiting for a pause to end or for a slot is no stall; the clock restarts after it.
     void SetWaiting(bool waiting);
     void Disarm();
@@ -55,6 +58,7 @@ private:
     bool abandoned_ = false;
     std::string message_;
     std::vector<std::string> names_;
+    std::string place_;
     std::vector<std::string> temporaries_;
     std::atomic<bool> waiting_{false};
     std::atomic<bool> interrupted_{false}; // stalled_ or abandoned_, for the interrupt callback

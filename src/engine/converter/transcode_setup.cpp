@@ -394,7 +394,10 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
 }
 
 bool ConversionEngine::SetupTranscode() {
-    if (!owner_.AcquireSlotForStart())
+    watch_->SetWaiting(true);
+    const bool started = owner_.AcquireSlotForStart();
+    watch_->SetWaiting(false);
+    if (!started)
         return false;
     for (auto& of : output_files_) {
         OpenOutputFile(of);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -79,8 +80,9 @@ protected:
 
         // MPEG program and transport streams, as DVDs and TV recordings hold them.
         for (const char* format : {"vob", "mpegts"})
-            Ff({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-c:v", "mpeg2video", "-g", "12", "-c:a",
-                "mp2", "-f", format, at(std::string(format) == "vob" ? "program.mpg" : "transport.ts")});
+            Ff({"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", tone, "-c:v", "mpeg2video", "-g", "12",
+                "-c:a", "mp2", "-f", format,
+                at(std::string(format) == "vob" ? "program.mpg" : "transport.ts")});
 
         // Text subtitles in the MP4 kind and in the SubRip kind.
         std::ofstream(at("lines.srt")) << "1\n00:00:00,200 --> 00:00:01,000\nHello\n\n"
@@ -98,10 +100,12 @@ protected:
             at("no_pixel_format.mkv")});
 
         // Float samples 4e8 times full scale (an AAC encoder never finishes on them).
-        Ff({"-f", "lavfi", "-i", "aevalsrc=4e8*sin(440*2*PI*t):s=44100:d=2", "-c:a", "pcm_f32le", at("loud.wav")});
+        Ff({"-f", "lavfi", "-i", "aevalsrc=4e8*sin(440*2*PI*t):s=44100:d=2", "-c:a", "pcm_f32le",
+            at("loud.wav")});
 
         // Pictures 10 to 30 all stamped 400 ms.
-        Ff({"-f", "lavfi", "-i", video, "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0", at("even.mkv")});
+        Ff({"-f", "lavfi", "-i", video, "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
+            at("even.mkv")});
         Ff({"-i", at("even.mkv"), "-c", "copy", "-bsf:v", "setts=ts=if(between(N\\,10\\,30)\\,400\\,TS)",
             at("repeated_ts.mkv")});
     }
@@ -121,9 +125,8 @@ ProcessResult Vconv(const std::vector<std::string>& args) {
 }
 
 int PacketsOf(const fs::path& file, int stream) {
-    const std::string n =
-        Ffprobe(file, {"-count_packets", "-select_streams", std::to_string(stream), "-show_entries",
-                       "stream=nb_read_packets"});
+    const std::string n = Ffprobe(file, {"-count_packets", "-select_streams", std::to_string(stream),
+                                         "-show_entries", "stream=nb_read_packets"});
     return std::atoi(n.c_str());
 }
 
@@ -144,46 +147,103 @@ struct Row {
     bool full_decode = true;
 };
 
-void PrintTo(const Row& r, std::ostream* os) {
-    *os << r.what;
-}
-
 TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
     const Row rows[] = {
-        {"time scale 0, re-encoded", "timescale0.mp4", {}, "out.mp4", {"video:h264", "audio:aac"},
+        {"time scale 0, re-encoded",
+         "timescale0.mp4",
+         {},
+         "out.mp4",
+         {"video:h264", "audio:aac"},
          "the frame rate 1/512 cannot be right; using 25/1"},
-        {"time scale 0, copied", "timescale0.mp4", {"--copy"}, "out.mkv", {"video:h264", "audio:aac"},
+        {"time scale 0, copied",
+         "timescale0.mp4",
+         {"--copy"},
+         "out.mkv",
+         {"video:h264", "audio:aac"},
          "cannot be right"},
-        {"broken Vorbis set-up, copied", "bad_vorbis.webm", {"--copy"}, "", {},
+        {"broken Vorbis set-up, copied",
+         "bad_vorbis.webm",
+         {"--copy"},
+         "",
+         {},
          "Error while opening codec (vorbis) for input stream 0"},
-        {"0 channels, copied", "channels0.wav", {"--copy"}, "", {},
+        {"0 channels, copied",
+         "channels0.wav",
+         {"--copy"},
+         "",
+         {},
          "Error while opening codec (pcm_s16le) for input stream 0"},
-        {"0 channels, re-encoded", "channels0.wav", {}, "", {}, "Error while opening codec (pcm_s16le)"},
-        {"program stream to Matroska", "program.mpg", {"--copy"}, "out.mkv", {"video:mpeg2video", "audio:mp2"}, ""},
-        {"program stream to MP4", "program.mpg", {"--copy"}, "out.mp4", {"video:mpeg2video", "audio:mp3"}, ""},
-        {"transport stream to Matroska", "transport.ts", {"--copy"}, "out.mkv", {"video:mpeg2video", "audio:mp2"},
+        {"0 channels, re-encoded",
+         "channels0.wav",
+         {},
+         "",
+         {},
+         "Audio stream #0:0 (audio, pcm_s16le) has no channels"},
+        {"program stream to Matroska",
+         "program.mpg",
+         {"--copy"},
+         "out.mkv",
+         {"video:mpeg2video", "audio:mp2"},
          ""},
-        {"transport stream to MP4", "transport.ts", {"--copy"}, "out.mp4", {"video:mpeg2video", "audio:mp3"}, ""},
-        {"mov_text to Matroska", "mov_text.mp4", {"--copy"}, "out.mkv", {"video:h264", "subtitle:subrip"},
+        {"program stream to MP4",
+         "program.mpg",
+         {"--copy"},
+         "out.mp4",
+         {"video:mpeg2video", "audio:mp3"},
+         ""},
+        {"transport stream to Matroska",
+         "transport.ts",
+         {"--copy"},
+         "out.mkv",
+         {"video:mpeg2video", "audio:mp2"},
+         ""},
+        {"transport stream to MP4",
+         "transport.ts",
+         {"--copy"},
+         "out.mp4",
+         {"video:mpeg2video", "audio:mp3"},
+         ""},
+        {"mov_text to Matroska",
+         "mov_text.mp4",
+         {"--copy"},
+         "out.mkv",
+         {"video:h264", "subtitle:subrip"},
          "Matroska cannot hold mov_text subtitles; converted to subrip"},
-        {"SubRip to MP4", "subrip.mkv", {"--copy"}, "out.mp4", {"video:h264", "subtitle:mov_text"},
+        {"SubRip to MP4",
+         "subrip.mkv",
+         {"--copy"},
+         "out.mp4",
+         {"video:h264", "subtitle:mov_text"},
          "converted to mov_text"},
-        {"unknown picture format", "no_pixel_format.mkv", {}, "", {},
+        {"unknown picture format",
+         "no_pixel_format.mkv",
+         {},
+         "",
+         {},
          "The picture format of video stream #0:0 (video, mjpeg) is unknown"},
-        {"samples far beyond full scale", "loud.wav", {}, "out.m4a", {"audio:aac"},
+        {"samples far beyond full scale",
+         "loud.wav",
+         {},
+         "out.m4a",
+         {"audio:aac"},
          "decoded samples beyond full scale were clipped"},
         // The copy keeps every picture with a time of its own; the checking decoder's null muxer
         // complains of pictures 1 ms apart at its 25 fps, so the oracle here is the order.
-        {"repeated time stamps, copied", "repeated_ts.mkv", {"--copy"}, "out.mkv", {"video:h264"},
-         "20 packet time stamps went backwards, repeated", false},
+        {"repeated time stamps, copied",
+         "repeated_ts.mkv",
+         {"--copy"},
+         "out.mkv",
+         {"video:h264"},
+         "20 packet time stamps went backwards, repeated",
+         false},
         {"repeated time stamps, re-encoded", "repeated_ts.mkv", {}, "out.mp4", {"video:h264"}, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         TempDir out;
         const fs::path target = out / (*r.output ? r.output : "refused.mkv");
-        std::vector<std::string> args{"convert", Fixture(r.input).string(), "-o", target.string(), "--no-history",
-                                      "-v"};
+        std::vector<std::string> args{
+            "convert", Fixture(r.input).string(), "-o", target.string(), "--no-history", "-v"};
         args.insert(args.end(), r.options.begin(), r.options.end());
         const ProcessResult p = Vconv(args);
         EXPECT_NE(p.err.find(r.words), std::string::npos) << p.err;
@@ -195,12 +255,16 @@ TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
             continue;
         }
         ASSERT_EQ(p.exit_code, 0) << p.err;
-        EXPECT_EQ(ProbeStreams(target), r.streams);
+        std::vector<std::string> streams = ProbeStreams(target);
+        for (std::string& text : streams) // ffprobe may print an empty field ("video,:...")
+            std::erase(text, ',');
+        EXPECT_EQ(streams, r.streams);
         for (size_t s = 0; s < r.streams.size(); ++s)
             EXPECT_GT(PacketsOf(target, static_cast<int>(s)), 0) << "stream " << s;
         std::string errors;
-        if (r.full_decode)
+        if (r.full_decode) {
             EXPECT_TRUE(DecodesCleanly(target, &errors)) << errors;
+        }
     }
 }
 
@@ -213,8 +277,8 @@ TEST_F(DamagedInput, CopyRefusesWhatProbeRefusesInItsWords) {
         ASSERT_EQ(probe.exit_code, 1);
         const std::string words = probe.err.substr(0, probe.err.find('\n'));
         ASSERT_FALSE(words.empty());
-        const ProcessResult copy =
-            Vconv({"convert", Fixture(input).string(), "-o", (out / "x.mkv").string(), "--copy", "--no-history"});
+        const ProcessResult copy = Vconv(
+            {"convert", Fixture(input).string(), "-o", (out / "x.mkv").string(), "--copy", "--no-history"});
         EXPECT_EQ(copy.exit_code, 1);
         EXPECT_NE(copy.err.find(words), std::string::npos) << copy.err;
     }
@@ -222,8 +286,8 @@ TEST_F(DamagedInput, CopyRefusesWhatProbeRefusesInItsWords) {
 
 TEST_F(DamagedInput, TimeScaleZeroKeepsEveryPictureAndTheLength) {
     TempDir out;
-    const ProcessResult p = Vconv({"convert", Fixture("timescale0.mp4").string(), "-o", (out / "x.mp4").string(),
-                                   "--no-history", "-q"});
+    const ProcessResult p = Vconv({"convert", Fixture("timescale0.mp4").string(), "-o",
+                                   (out / "x.mp4").string(), "--no-history", "-q"});
     ASSERT_EQ(p.exit_code, 0) << p.err;
     EXPECT_EQ(PacketsOf(out / "x.mp4", 0), 50);
     EXPECT_NEAR(ProbeDuration(out / "x.mp4"), 2.0, 0.1);
@@ -248,7 +312,8 @@ TEST_F(DamagedInput, CopiedTimeStampsComeOutInOrder) {
 
 TEST_F(DamagedInput, SnapshotOfSoundOnlySaysItHoldsNoPictures) {
     TempDir out;
-    const ProcessResult p = Vconv({"snapshot", Fixture("sound.mp3").string(), "-o", (out / "x.png").string()});
+    const ProcessResult p =
+        Vconv({"snapshot", Fixture("sound.mp3").string(), "-o", (out / "x.png").string()});
     EXPECT_EQ(p.exit_code, 1);
     EXPECT_NE(p.err.find("holds no pictures"), std::string::npos) << p.err;
     EXPECT_EQ(p.err.find("not a media file"), std::string::npos) << p.err;
@@ -264,13 +329,23 @@ public:
             const int fd = ::open(fifo_.c_str(), O_WRONLY);
             if (fd < 0)
                 return;
-            // 2 s of 8 kHz mono 16-bit sound, of which the first half is sent: less than a pipe
-            // holds, so the write never waits for a reader.
-            std::string wav = ReadAll(fifo_.parent_path() / "source.wav");
-            const ssize_t written = ::write(fd, wav.data(), wav.size() / 2);
-            (void)written;
-            while (!done_.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // The first half of the sound: enough for the probe, then nothing more. Written
+            // without blocking, so that the source ends whenever the test does.
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+            const std::string wav = ReadAll(fifo_.parent_path() / "source.wav");
+            size_t sent = 0;
+            while (!done_.load()) {
+                if (sent < wav.size() / 2) {
+                    const ssize_t n = ::write(fd, wav.data() + sent, wav.size() / 2 - sent);
+                    if (n > 0) {
+                        sent += static_cast<size_t>(n);
+                        continue;
+                    }
+                    if (n < 0 && errno != EAGAIN)
+                        break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             ::close(fd);
         });
     }
@@ -316,19 +391,21 @@ TEST_F(DamagedInput, WatchdogEndsARunThatMakesNoProgress) {
     TempDir dir;
     OwnSettings settings(dir / "data");
     ASSERT_EQ(Vconv({"config", "set", "PerformanceOptions.StallTimeout=2"}).exit_code, 0);
-    Ff({"-f", "lavfi", "-i", "sine=duration=2:sample_rate=8000", "-c:a", "pcm_s16le", (dir / "source.wav").string()});
+    Ff({"-f", "lavfi", "-i", "sine=duration=20:sample_rate=8000", "-c:a", "pcm_s16le",
+        (dir / "source.wav").string()});
     // Through the task list (the default) and without it.
     for (const bool task : {true, false}) {
         SCOPED_TRACE(task ? "task" : "--no-history");
         StalledSource source(dir / "stalled.wav");
-        std::vector<std::string> args{"convert", (dir / "stalled.wav").string(), "-o", (dir / "out.mp3").string(),
-                                      "-q"};
+        std::vector<std::string> args{"convert", (dir / "stalled.wav").string(), "-o",
+                                      (dir / "out.mp3").string(), "-q"};
         if (!task)
             args.push_back("--no-history");
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult p = Vconv(args);
         const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+                .count();
         EXPECT_EQ(p.exit_code, 1) << p.err;
         EXPECT_NE(p.err.find("No progress for 2 s at stream #0:0 (audio, pcm_s16le), "), std::string::npos)
             << p.err;
@@ -344,7 +421,8 @@ TEST_F(DamagedInput, SignalsThatEndTheProgramRemoveItsTemporaryOutput) {
     TempDir dir;
     OwnSettings settings(dir / "data");
     ASSERT_EQ(Vconv({"config", "set", "PerformanceOptions.StallTimeout=0"}).exit_code, 0);
-    Ff({"-f", "lavfi", "-i", "sine=duration=2:sample_rate=8000", "-c:a", "pcm_s16le", (dir / "source.wav").string()});
+    Ff({"-f", "lavfi", "-i", "sine=duration=20:sample_rate=8000", "-c:a", "pcm_s16le",
+        (dir / "source.wav").string()});
     struct Case {
         const char* what;
         std::vector<int> signals;
@@ -354,8 +432,8 @@ TEST_F(DamagedInput, SignalsThatEndTheProgramRemoveItsTemporaryOutput) {
         SCOPED_TRACE(c.what);
         StalledSource source(dir / "stalled.wav");
         const std::string program = VconvPath().string();
-        std::vector<std::string> storage{program, "convert", (dir / "stalled.wav").string(), "-o",
-                                         (dir / "out.mp3").string(), "-q"};
+        std::vector<std::string> storage{
+            program, "convert", (dir / "stalled.wav").string(), "-o", (dir / "out.mp3").string(), "-q"};
         std::vector<char*> argv;
         for (auto& a : storage)
             argv.push_back(a.data());
@@ -369,9 +447,11 @@ TEST_F(DamagedInput, SignalsThatEndTheProgramRemoveItsTemporaryOutput) {
             writing = HiddenTemporaryLeft(dir.path());
         }
         EXPECT_TRUE(writing);
+        // By now the run has read all there is and waits in vain: a first Ctrl+C cannot stop it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         for (int sig : c.signals) {
             kill(pid, sig);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         int status = 0;
         pid_t ended = 0;

@@ -84,7 +84,8 @@ TEST(Mutation, NoCrashNoHangNoSuccessWithoutAnOutput) {
             const int kind = variant % 5;
             const fs::path input = dir / ("v" + std::to_string(variant) + ext);
             std::ofstream(input, std::ios::binary) << Mutate(bytes, kind, rng);
-            SCOPED_TRACE(std::string(seed) + " variant " + std::to_string(variant) + " kind " + std::to_string(kind));
+            SCOPED_TRACE(std::string(seed) + " variant " + std::to_string(variant) + " kind " +
+                         std::to_string(kind));
             const fs::path copy = dir / "copy.mkv";
             const fs::path encoded = dir / "encoded.mp4";
             const fs::path picture = dir / "picture.png";
