@@ -393,6 +393,7 @@ void TAVConverter::Transcode() {
     const std::shared_ptr<RunWatch> watch = run_watch_;
     start_time_ = 0;
     last_time_ = 0;
+    video_frames_ = 0;
     try {
         if (engine_->SetupTranscode()) {
             engine_->PacketLoop();

@@ -17,6 +17,25 @@
     </message>
 </context>
 <context>
+    <name>vc::gui::TDesktopNotifier</name>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>视频转换器</source>
+        <translation>Video Converter</translation>
+    </message>
+    <message>
+        <source>任务完成</source>
+        <translation>Task Completed</translation>
+    </message>
+    <message>
+        <source>%1 does not exists.</source>
+        <translation>%1 does not exist.</translation>
+    </message>
+</context>
+<context>
     <name>vc::gui::TFormMain</name>
     <message>
         <source>视频转换器</source>
@@ -119,8 +138,8 @@
         <translation>The folder %1 cannot be created.</translation>
     </message>
     <message>
-        <source>正在转换....还不能退出</source>
-        <translation>Conversions are running.... You cannot exit yet.</translation>
+        <source>%1 个转换尚未完成。停止它们并退出吗？</source>
+        <translation>%1 conversions are unfinished. Stop them and quit?</translation>
     </message>
 </context>
 <context>
