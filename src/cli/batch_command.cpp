@@ -2,6 +2,7 @@
 // conversion-slot limit and followed in a live table until all are done.
 #include "cli/commands.h"
 #include "cli/console_tasks.h"
+#include "cli/convert_checks.h"
 #include "cli/convert_profile_options.h"
 
 #include "engine/options/option_bounds.h"
@@ -68,8 +69,11 @@ int RunBatchCommand(int argc, char** argv) {
     const QCommandLineOption number(
         "number", "Write a file whose output is taken (by another FILE or another unfinished task) to a "
                   "numbered name, clip (2).mp4, instead of refusing the batch.");
+    const QCommandLineOption overwrite({"y", "overwrite"},
+                                       "Replace outputs that exist. Without it vconv asks on a terminal and "
+                                       "otherwise refuses.");
     const QCommandLineOption progress = ProgressOption();
-    parser.addOptions({help, output, category, quiet, number, progress});
+    parser.addOptions({help, output, category, quiet, number, overwrite, progress});
     const ProfileFilterOptions profile_filter_options;
     parser.addOptions(profile_filter_options.All());
     if (!parser.parse(args))
@@ -157,6 +161,13 @@ int RunBatchCommand(int argc, char** argv) {
                                                    "; --number writes it to " +
                                                    NumberedName(item.planned, 2).toStdString() +
                                                    " or the next free number");
+        QStringList targets;
+        for (const TBatchItem& item : plan)
+            targets << item.target;
+        if (const auto problem = CheckOverwrites(targets, parser.isSet(overwrite), "batch")) {
+            std::fprintf(stderr, "vconv batch: %s\n", problem->message.c_str());
+            return problem->exit_code;
+        }
 
         std::vector<TAVTask*> tasks;
         int not_started = 0;

@@ -302,7 +302,11 @@ void ConversionEngine::OpenOutput(int index) {
             if (!CoverLeftOut(*ist, file_index))
                 has[0] = true;
             break;
-        case AVMEDIA_TYPE_AUDIO: has[1] = true; break;
+        case AVMEDIA_TYPE_AUDIO:
+            // A stream without data cannot be decoded or copied; the rest of the input still can.
+            if (!HoldsNoData(*ist))
+                has[1] = true;
+            break;
         case AVMEDIA_TYPE_SUBTITLE: has[3] = true; break;
         default: has[2] = true; break;
         }
@@ -318,6 +322,11 @@ void ConversionEngine::OpenOutput(int index) {
                                !s->SubtitleCodecName().isEmpty()) &&
                               has[3] && !s->SubtitleDisable() &&
                               (!stream_maps_.empty() || SubtitleTrackFits(of, file_index));
+    if (use_video && !a->AudioDisable())
+        for (const auto& ist : input_streams_)
+            if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && HoldsNoData(*ist))
+                owner_.DoLog(AV_LOG_WARNING,
+                             InputStreamName(*ist) + " holds no data: converted the video only\n");
     if (use_video)
         NewVideoStream(of, index);
     if (use_audio)
