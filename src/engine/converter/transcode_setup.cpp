@@ -152,6 +152,10 @@ std::string ConversionEngine::NoStreamText(const OutputFile& of) const {
         }
     }
     const std::string input = inputs_.size() == 1 ? inputs_.front() : std::string("the input");
+    if (empty && empty->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+        empty->st->codecpar->sample_rate > 0 && empty->st->codecpar->ch_layout.nb_channels <= 0)
+        return input + ": " + InputStreamName(*empty) +
+               " has no channels (its header is damaged): there is nothing to convert into " + of.Shown();
     if (empty)
         return input + ": " + InputStreamName(*empty) + " holds no data: there is nothing to convert into " +
                of.Shown();
