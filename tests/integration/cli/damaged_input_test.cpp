@@ -1,6 +1,7 @@
 // Damaged and unusual inputs as people meet them: each file ends either converted, with media in
 // every stream (judged by ffprobe and a full decode), or refused with words that name the cause;
 // never exit 0 with an empty stream. Plus the progress watchdog and the signals that end vconv.
+#include "support/file_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -32,15 +32,6 @@ void Ff(const std::vector<std::string>& args) {
     all.insert(all.end(), args.begin(), args.end());
     const ProcessResult r = RunProcess("ffmpeg", all);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-}
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 // Each fixture shows one trait; made once for the suite.

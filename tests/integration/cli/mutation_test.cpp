@@ -1,24 +1,18 @@
 // Mutated small files (a fixed seed: bit flips, zeroed runs, cuts, moved chunks, header fields set
 // to 0 or their maximum) through probe, copy, re-encode and snapshot, each under a time bound: no
 // crash, no hang, and no exit 0 whose output does not open.
+#include "support/file_text.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace vc::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Mutate(std::string bytes, int kind, std::mt19937& rng) {
     auto pick = [&](size_t below) { return std::uniform_int_distribution<size_t>(0, below - 1)(rng); };
@@ -83,7 +77,7 @@ TEST(Mutation, NoCrashNoHangNoSuccessWithoutAnOutput) {
         for (int variant = 0; variant < 10; ++variant) {
             const int kind = variant % 5;
             const fs::path input = dir / ("v" + std::to_string(variant) + ext);
-            std::ofstream(input, std::ios::binary) << Mutate(bytes, kind, rng);
+            WriteAll(input, Mutate(bytes, kind, rng));
             SCOPED_TRACE(std::string(seed) + " variant " + std::to_string(variant) + " kind " +
                          std::to_string(kind));
             const fs::path copy = dir / "copy.mkv";
