@@ -11,6 +11,7 @@ extern "C" {
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vc {
 
@@ -35,8 +36,15 @@ void ConversionEngine::CheckStreamsGotMedia() const {
     // A stopped run keeps what it wrote: the whole-file check of the commit is enough there.
     if (owner_.State() == TAVConverter::cvStopping)
         return;
+    std::vector<bool> file_got_media(output_files_.size(), false);
+    for (const OutputStream* ost : output_streams_)
+        if (ost->packets_written > 0)
+            file_got_media[ost->file_index] = true;
     for (const OutputStream* ost : output_streams_) {
         if (ost->packets_written > 0 || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO))
+            continue;
+        // An output that got nothing at all is refused by the commit, which says so of the whole.
+        if (!file_got_media[ost->file_index])
             continue;
         const InputStream& ist = *input_streams_[ost->source_index];
         throw Error(std::string("Stream ") + StreamText(ist.file_index, ist.st) + " gave no " +
