@@ -28,6 +28,8 @@ constexpr const char* kUsage =
     "  OutputFolder                     default output folder of the wizards\n"
     "  ShowAlert                        show an alert when a conversion completes (true/false)\n"
     "  ShutdownWhenDone                 power off when the last conversion ends (true/false)\n"
+    "  DropEmptyStreams                 leave out a video or audio stream that gave no media, with\n"
+    "                                   a warning, instead of failing the conversion (true/false)\n"
     "  PerformanceOptions.ThreadCount   encoder threads per conversion, 0 (automatic) to 32\n"
     "  PerformanceOptions.ThreadPrority process priority, 0 idle, 1 below normal, 2 normal,\n"
     "                                   3 above normal, 4 high, 5 realtime\n"
@@ -65,6 +67,7 @@ void Print(const TAVConfiguration& c) {
     std::printf("ShowAlert=%s\n", Bool(c.ShowAlert()));
     std::printf("ShutdownWhenDone=%s\n", Bool(c.ShutdownWhenDone()));
     std::printf("FirstRun=%s\n", Bool(c.FirstRun()));
+    std::printf("DropEmptyStreams=%s\n", Bool(c.DropEmptyStreams()));
     std::printf("PerformanceOptions.ThreadCount=%d\n", c.PerformanceOptions()->ThreadCount());
     std::printf("PerformanceOptions.ThreadPrority=%d\n", c.PerformanceOptions()->ThreadPrority());
     std::printf("PerformanceOptions.StallTimeout=%d\n", c.PerformanceOptions()->StallTimeout());
@@ -86,14 +89,16 @@ std::string Apply(TAVConfiguration& c, const QString& assignment) {
         if (folder.isEmpty())
             return "OutputFolder must not be empty";
         c.SetOutputFolder(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
-    } else if (is("ShowAlert") || is("ShutdownWhenDone")) {
+    } else if (is("ShowAlert") || is("ShutdownWhenDone") || is("DropEmptyStreams")) {
         const auto v = ParseBool(value);
         if (!v)
             return bad("true or false");
         if (is("ShowAlert"))
             c.SetShowAlert(*v);
-        else
+        else if (is("ShutdownWhenDone"))
             c.SetShutdownWhenDone(*v);
+        else
+            c.SetDropEmptyStreams(*v);
     } else if (is("PerformanceOptions.ThreadCount")) {
         // The range the conversions use (option_bounds.h).
         const auto v = ParseInt(value, 0, kMaxThreadCount);
@@ -116,7 +121,8 @@ std::string Apply(TAVConfiguration& c, const QString& assignment) {
         c.PerformanceOptions()->SetStallTimeout(*v);
     } else {
         return "unknown setting '" + name.toStdString() +
-               "'; settings: OutputFolder, ShowAlert, ShutdownWhenDone, PerformanceOptions.ThreadCount, "
+               "'; settings: OutputFolder, ShowAlert, ShutdownWhenDone, DropEmptyStreams, "
+               "PerformanceOptions.ThreadCount, "
                "PerformanceOptions.ThreadPrority, PerformanceOptions.StallTimeout";
     }
     return {};

@@ -174,6 +174,11 @@ int RunConvertCommand(int argc, char** argv) {
         "Threads for each decoder and encoder, 0 to let the libraries choose (default: "
         "PerformanceOptions.ThreadCount of `vconv config`, which is 0 unless set).",
         "N");
+    const QCommandLineOption drop_empty(
+        "drop-empty-streams",
+        "Leave a video or audio stream that gives no media (empty or undecodable) out of the output, "
+        "with a warning, instead of failing the conversion; the other streams are kept. "
+        "`vconv config set DropEmptyStreams=true` allows it for every conversion.");
     const QCommandLineOption verbose({"v", "verbose"},
                                      "Print the media libraries' log lines (warnings and errors).");
     const QCommandLineOption quiet({"q", "quiet"}, "Print no progress.");
@@ -181,9 +186,9 @@ int RunConvertCommand(int argc, char** argv) {
         {"y", "overwrite"}, "Replace an OUTPUT that exists. Without it vconv asks on a terminal and "
                             "otherwise refuses.");
     const QCommandLineOption progress = ProgressOption();
-    parser.addOptions({help,   output, format,  input_format, copy,  vcodec,       acodec,
-                       scodec, start,  length,  map,          set,   codec_option, metadata,
-                       vf,     af,     threads, verbose,      quiet, overwrite,    progress});
+    parser.addOptions({help,    output,  format, input_format, copy,         vcodec,    acodec, scodec,
+                       start,   length,  map,    set,          codec_option, metadata,  vf,     af,
+                       threads, verbose, quiet,  overwrite,    progress,     drop_empty});
     const ProfileFilterOptions profile_filter_options;
     parser.addOptions(profile_filter_options.All());
     const ConvertTaskOptions task_options;
@@ -246,6 +251,8 @@ int RunConvertCommand(int argc, char** argv) {
         o->SetRecordingTime(us);
     }
     o->SetStreamMaps(parser.values(map));
+    if (parser.isSet(drop_empty))
+        o->SetDropEmptyStreams(true);
     for (const QString& line : parser.values(codec_option)) {
         if (!line.contains('='))
             return Usage("--codec-option wants NAME=VALUE, got '" + line.toStdString() + "'");
@@ -336,6 +343,7 @@ int RunConvertCommand(int argc, char** argv) {
     if (QFileInfo::exists(TAVConfiguration::GetConfigFile()))
         AVConfiguration().LoadAtStartup();
     converter.StallTimeoutMs = AVConfiguration().PerformanceOptions()->StallTimeout() * 1000;
+    converter.DropEmptyStreams = AVConfiguration().DropEmptyStreams();
     converter.Start(sem.get());
     auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(2);
     bool printed_in_place = false;

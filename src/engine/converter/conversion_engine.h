@@ -110,7 +110,8 @@ struct OutputStream {
     bool finished = false; // an encoded stream reached the length asked for: nothing more is read for it
     int64_t last_mux_dts = AV_NOPTS_VALUE; // in the stream's time base
     int64_t packets_written = 0;
-    int64_t repaired_timestamps = 0;           // packets whose time stamps the writer moved forward
+    bool dropped = false;            // got no media and is left out of its output, as the options allow
+    int64_t repaired_timestamps = 0; // packets whose time stamps the writer moved forward
     int64_t first_repair_dts = AV_NOPTS_VALUE; // the first of them, in the stream's time base
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_file{nullptr, &std::fclose}; // first pass
     std::unique_ptr<FramePathState> frame_path; // filter and encode state when not copied
@@ -196,8 +197,11 @@ private:
     // Refuses maps that name a missing stream or whose number is not that of the output streams.
     void CheckStreamMaps() const;
     // Every video and audio stream of the outputs got media; else the run fails naming the
-    // stream it came from (a file whose track cannot be read must not end as "Done").
-    void CheckStreamsGotMedia() const;
+    // stream it came from (a file whose track cannot be read must not end as "Done"), or, where
+    // the options allow it, the stream is marked dropped with a warning.
+    void CheckStreamsGotMedia();
+    // output_staging.cpp: writes the complete temporary output again without its dropped streams.
+    void LeaveOutDroppedStreams(OutputFile& of);
     std::string NoStreamText(const OutputFile& of) const;
     void MapStreams();
     // Whether `ist` is a cover picture (a still stored as a one-frame video) that output file

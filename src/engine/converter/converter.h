@@ -129,6 +129,9 @@ public:
     // A run that reads no packet and writes none for this long ends as failed, naming the stream
     // and the position (0: no bound). Read when a run starts.
     std::atomic<int> StallTimeoutMs{30000};
+    // The settings allow every run to leave out a stream that got no media (see
+    // TAVConvertOptions::DropEmptyStreams). Read when a run ends.
+    std::atomic<bool> DropEmptyStreams{false};
 
     // --- LibraryLogTarget (any thread) ---------------------------------------------------
     int LibraryLogLevel() const override { return LogLevel.load(); }

@@ -5,6 +5,8 @@
 #include "engine/converter/output_staging.h"
 
 #include "engine/converter/conversion_engine.h"
+#include "engine/converter/live_temporaries.h"
+#include "engine/converter/run_watch.h"
 #include "engine/media/ff_error.h"
 #include "platform/error.h"
 
@@ -157,6 +159,137 @@ void ConversionEngine::OpenOutputFile(OutputFile& of) {
     of.created_file = true;
 }
 
+// A muxer cannot take a stream back out of a header it has written, so the complete temporary
+// output is copied, packet by packet, into a second temporary file without the dropped streams,
+// which then takes the first one's place. Muxers that leave a stream without packets out by
+// themselves (MP4) leave nothing to do.
+void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
+    const std::string& shown = of.Shown();
+    const std::string why = "Could not leave the empty streams out of " + shown + ": ";
+    AVFormatContext* opened = nullptr;
+    int ret = avformat_open_input(&opened, of.temp_name.c_str(), nullptr, nullptr);
+    InputFormatContextPtr in(opened);
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    // Streams found by reading, and a start measured from the packets, need the probe.
+    const bool discontinuous = (in->iformat->flags & AVFMT_TS_DISCONT) != 0;
+    if ((discontinuous || (in->ctx_flags & AVFMTCTX_NOHEADER)) &&
+        (ret = avformat_find_stream_info(in.get(), nullptr)) < 0)
+        throw Error(why + FfErrorText(ret));
+    std::vector<const OutputStream*> kept;
+    for (const auto& ost : of.streams)
+        if (!ost->dropped)
+            kept.push_back(ost.get());
+    if (in->nb_streams == kept.size())
+        return;
+    if (in->nb_streams != of.streams.size())
+        throw Error(why + "it holds " + std::to_string(in->nb_streams) + " streams where " +
+                    std::to_string(of.streams.size()) + " were written");
+
+    const std::string slim = TemporaryOutputName(of.path);
+    RegisterLiveTemporary(slim);
+    watch_->AddTemporary(slim);
+    struct RemoveUnlessMoved {
+        std::string path;
+        bool moved = false;
+        ~RemoveUnlessMoved() {
+            std::error_code ec;
+            if (!moved)
+                fs::remove(path, ec);
+            ForgetLiveTemporary(path);
+        }
+    } slim_file{slim};
+
+    AVFormatContext* allocated = nullptr;
+    ret = avformat_alloc_output_context2(&allocated, of.ctx->oformat, nullptr, slim.c_str());
+    OutputFormatContextPtr out(allocated);
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    std::vector<int> target(in->nb_streams, -1);
+    for (unsigned k = 0; k < in->nb_streams; ++k) {
+        const OutputStream& ost = *of.streams[k];
+        if (ost.dropped)
+            continue;
+        AVStream* st = avformat_new_stream(out.get(), nullptr);
+        if (!st || avcodec_parameters_copy(st->codecpar, ost.st->codecpar) < 0)
+            throw Error(why + "no memory");
+        st->time_base = ost.st->time_base;
+        st->disposition = ost.st->disposition;
+        av_dict_copy(&st->metadata, ost.st->metadata, 0);
+        target[k] = st->index;
+    }
+    av_dict_copy(&out->metadata, of.ctx->metadata, 0);
+    for (unsigned i = 0; i < of.ctx->nb_chapters; ++i) {
+        const AVChapter* c = of.ctx->chapters[i];
+        auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        auto** grown = copy ? static_cast<AVChapter**>(
+                                  av_realloc_array(out->chapters, out->nb_chapters + 1, sizeof(AVChapter*)))
+                            : nullptr;
+        if (!grown) {
+            av_free(copy);
+            throw Error(why + "no memory");
+        }
+        *copy = AVChapter{c->id, c->time_base, c->start, c->end, nullptr};
+        av_dict_copy(&copy->metadata, c->metadata, 0);
+        out->chapters = grown;
+        out->chapters[out->nb_chapters++] = copy;
+    }
+    out->max_delay = of.ctx->max_delay;
+    ret = avio_open2(&out->pb, slim.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    Dictionary options = library_options_.format_options().Copy();
+    ret = avformat_write_header(out.get(), options.address());
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    // Formats whose time stamps start anywhere (the muxer of a transport stream adds a delay of
+    // its own) are read back from their start, so the copy starts where the first writing did.
+    const int64_t start =
+        discontinuous && in->start_time != AV_NOPTS_VALUE && in->start_time > 0 ? in->start_time : 0;
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        throw Error(why + "no memory");
+    while ((ret = av_read_frame(in.get(), pkt.get())) >= 0) {
+        const int to = pkt->stream_index >= 0 && pkt->stream_index < static_cast<int>(target.size())
+                           ? target[pkt->stream_index]
+                           : -1;
+        if (to < 0) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        const AVRational from_tb = in->streams[pkt->stream_index]->time_base;
+        const int64_t shift = av_rescale_q(start, AVRational{1, AV_TIME_BASE}, from_tb);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts -= shift;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts -= shift;
+        av_packet_rescale_ts(pkt.get(), from_tb, out->streams[to]->time_base);
+        pkt->stream_index = to;
+        pkt->pos = -1;
+        ret = av_interleaved_write_frame(out.get(), pkt.get());
+        if (ret < 0)
+            throw Error(why + FfErrorText(ret));
+        watch_->Touch();
+    }
+    if (ret != AVERROR_EOF)
+        throw Error(why + FfErrorText(ret));
+    ret = av_write_trailer(out.get());
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    avio_flush(out->pb);
+    ret = out->pb->error;
+    const int closed = avio_closep(&out->pb);
+    if (ret >= 0)
+        ret = closed;
+    if (ret < 0)
+        throw Error(why + FfErrorText(ret));
+    std::error_code ec;
+    fs::rename(slim, of.temp_name, ec);
+    if (ec)
+        throw Error(why + ec.message());
+    slim_file.moved = true;
+}
+
 void ConversionEngine::CommitOutputs() {
     for (auto& of : output_files_) {
         if (!of.header_written)
@@ -179,6 +312,8 @@ void ConversionEngine::CommitOutputs() {
             any_media = any_media || ost->packets_written > 0;
         if (!any_media)
             throw Error("Nothing was written to " + shown + ": the selection holds no media");
+        if (std::any_of(of.streams.begin(), of.streams.end(), [](const auto& ost) { return ost->dropped; }))
+            LeaveOutDroppedStreams(of);
         if (of.sequence) {
             // Picture by picture: each replaces an earlier picture of its name.
             const fs::path folder = FolderOf(of.path);

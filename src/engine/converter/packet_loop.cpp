@@ -223,8 +223,9 @@ void ConversionEngine::EndTranscode() {
     // The loop leaves before it measures its last packets; the owner sees where the output ended.
     double end_s = 1e100;
     for (OutputStream* ost : output_streams_)
-        end_s = std::min(end_s, static_cast<double>(ost->next_dts) * av_q2d(ost->st->time_base));
-    if (!output_streams_.empty())
+        if (!ost->dropped)
+            end_s = std::min(end_s, static_cast<double>(ost->next_dts) * av_q2d(ost->st->time_base));
+    if (end_s < 1e100)
         owner_.converted_duration_ = end_s;
     for (OutputStream* ost : output_streams_) {
         if (ost->encoding_needed && ost->enc_ctx) {

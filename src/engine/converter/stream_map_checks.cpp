@@ -32,24 +32,32 @@ bool MuxerKeepsCovers(const char* muxer) {
     return std::strcmp(muxer, "mp3") == 0 || std::strcmp(muxer, "flac") == 0;
 }
 
-void ConversionEngine::CheckStreamsGotMedia() const {
+void ConversionEngine::CheckStreamsGotMedia() {
     // A stopped run keeps what it wrote: the whole-file check of the commit is enough there.
     if (owner_.State() == TAVConverter::cvStopping)
         return;
+    const bool may_drop = options_.DropEmptyStreams() || owner_.DropEmptyStreams.load();
     std::vector<bool> file_got_media(output_files_.size(), false);
     for (const OutputStream* ost : output_streams_)
         if (ost->packets_written > 0)
             file_got_media[ost->file_index] = true;
-    for (const OutputStream* ost : output_streams_) {
+    for (OutputStream* ost : output_streams_) {
         if (ost->packets_written > 0 || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO))
             continue;
         // An output that got nothing at all is refused by the commit, which says so of the whole.
         if (!file_got_media[ost->file_index])
             continue;
         const InputStream& ist = *input_streams_[ost->source_index];
-        throw Error(std::string("Stream ") + StreamText(ist.file_index, ist.st) + " gave no " +
-                    (ost->type == AVMEDIA_TYPE_VIDEO ? "pictures" : "sound") + " for " +
-                    output_files_[ost->file_index].Shown() + ": the stream is empty or cannot be decoded");
+        const std::string what = std::string("Stream ") + StreamText(ist.file_index, ist.st) + " gave no " +
+                                 (ost->type == AVMEDIA_TYPE_VIDEO ? "pictures" : "sound") + " for " +
+                                 output_files_[ost->file_index].Shown() +
+                                 ": the stream is empty or cannot be decoded";
+        // Only a file written under a temporary name can be written again without the stream.
+        const OutputFile& of = output_files_[ost->file_index];
+        if (!may_drop || of.temp_name.empty() || of.sequence)
+            throw Error(what);
+        ost->dropped = true;
+        owner_.DoLog(AV_LOG_WARNING, what + "; left out of the output\n");
     }
 }
 

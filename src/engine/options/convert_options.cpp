@@ -30,6 +30,7 @@ void TAVConvertOptions::Assign(const TPersistent* source) {
     SetRecordingTime(s->RecordingTime());
     SetThreadCount(s->ThreadCount());
     SetStreamMaps(s->StreamMaps());
+    SetDropEmptyStreams(s->DropEmptyStreams());
 }
 
 void TAVConvertOptions::SetCodecOption(const QString& name, const QString& value) {

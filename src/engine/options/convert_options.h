@@ -20,6 +20,7 @@ namespace vc {
 class TAVConvertOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("Default.ThreadCount", "1")
+    Q_CLASSINFO("Default.DropEmptyStreams", "false")
     Q_PROPERTY(vc::TAudioOptions* AudioOptions READ AudioOptions WRITE SetAudioOptions)
     Q_PROPERTY(vc::TSubtitleOptions* SubtitleOptions READ SubtitleOptions WRITE SetSubtitleOptions)
     Q_PROPERTY(vc::TVideoOptions* VideoOptions READ VideoOptions WRITE SetVideoOptions)
@@ -34,6 +35,7 @@ class TAVConvertOptions : public TPersistent {
     Q_PROPERTY(qint64 RecordingTime READ RecordingTime WRITE SetRecordingTime)
     Q_PROPERTY(int ThreadCount READ ThreadCount WRITE SetThreadCount)
     Q_PROPERTY(QStringList StreamMaps READ StreamMaps WRITE SetStreamMaps)
+    Q_PROPERTY(bool DropEmptyStreams READ DropEmptyStreams WRITE SetDropEmptyStreams)
 
 public:
     explicit TAVConvertOptions(QObject* parent = nullptr);
@@ -75,6 +77,10 @@ public:
     // "file=stream" lines, one per output stream; empty = automatic mapping.
     QStringList StreamMaps() const { return stream_maps_; }
     void SetStreamMaps(const QStringList& v) { stream_maps_ = v; }
+    // A video or audio stream that got no media is left out of its output with a warning, when
+    // other streams of that output did get media; otherwise such a stream fails the run.
+    bool DropEmptyStreams() const { return drop_empty_streams_; }
+    void SetDropEmptyStreams(bool v) { drop_empty_streams_ = v; }
 
     // Not published and not copied by Assign: read by the engine only.
     float DtsDeltaThreshold = 50.0f; // seconds; a larger input time-stamp jump is a discontinuity
@@ -111,6 +117,7 @@ private:
     qint64 recording_time_ = std::numeric_limits<qint64>::max();
     int thread_count_ = 1;
     QStringList stream_maps_;
+    bool drop_empty_streams_ = false;
 };
 
 } // namespace vc

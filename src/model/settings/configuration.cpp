@@ -42,6 +42,7 @@ void TAVConfiguration::Assign(const TPersistent* source) {
     SetOutputFolder(s->OutputFolder());
     SetShowAlert(s->ShowAlert());
     SetFirstRun(s->FirstRun());
+    SetDropEmptyStreams(s->DropEmptyStreams());
 }
 
 QString TAVConfiguration::GetAppDataFolder() {

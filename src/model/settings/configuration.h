@@ -48,12 +48,14 @@ class TAVConfiguration : public TPersistent {
     Q_CLASSINFO("Default.ShutdownWhenDone", "false")
     Q_CLASSINFO("Default.ShowAlert", "true")
     Q_CLASSINFO("Default.FirstRun", "true")
+    Q_CLASSINFO("Default.DropEmptyStreams", "false")
     Q_PROPERTY(
         vc::TPerformanceOptions* PerformanceOptions READ PerformanceOptions WRITE SetPerformanceOptions)
     Q_PROPERTY(bool ShutdownWhenDone READ ShutdownWhenDone WRITE SetShutdownWhenDone)
     Q_PROPERTY(QString OutputFolder READ OutputFolder WRITE SetOutputFolder)
     Q_PROPERTY(bool ShowAlert READ ShowAlert WRITE SetShowAlert)
     Q_PROPERTY(bool FirstRun READ FirstRun WRITE SetFirstRun)
+    Q_PROPERTY(bool DropEmptyStreams READ DropEmptyStreams WRITE SetDropEmptyStreams)
 
 public:
     explicit TAVConfiguration(QObject* parent = nullptr);
@@ -74,6 +76,10 @@ public:
     // Cleared when the setup wizard closes.
     bool FirstRun() const { return first_run_; }
     void SetFirstRun(bool v) { first_run_ = v; }
+    // Every conversion may leave out a video or audio stream that got no media (with a warning)
+    // instead of failing; a conversion's own DropEmptyStreams option allows it for that one.
+    bool DropEmptyStreams() const { return drop_empty_streams_; }
+    void SetDropEmptyStreams(bool v) { drop_empty_streams_ = v; }
 
     // $XDG_DATA_HOME/Quorvane/VideoConverterCHS/ (ends with "/"): Config.Xml, av.cfg, Profiles.ini.
     static QString GetAppDataFolder();
@@ -108,6 +114,7 @@ private:
     QString output_folder_;
     bool show_alert_ = true;
     bool first_run_ = true;
+    bool drop_empty_streams_ = false;
     QString set_aside_file_;
 };
 

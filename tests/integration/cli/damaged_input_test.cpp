@@ -94,6 +94,31 @@ protected:
         Ff({"-f", "lavfi", "-i", "aevalsrc=4e8*sin(440*2*PI*t):s=44100:d=2", "-c:a", "pcm_f32le",
             at("loud.wav")});
 
+        // An audio track that holds no packets beside pictures that play.
+        Ff({"-f",
+            "lavfi",
+            "-i",
+            video,
+            "-f",
+            "lavfi",
+            "-i",
+            tone,
+            "-map",
+            "0",
+            "-map",
+            "1",
+            "-c:v",
+            "libx264",
+            "-preset",
+            "ultrafast",
+            "-pix_fmt",
+            "yuv420p",
+            "-c:a",
+            "aac",
+            "-af",
+            "atrim=end_sample=0",
+            at("silent_track.mkv")});
+
         // Pictures 10 to 30 all stamped 400 ms.
         Ff({"-f", "lavfi", "-i", video, "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
             at("even.mkv")});
@@ -223,6 +248,32 @@ TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
          "20 packet time stamps went backwards, repeated",
          false},
         {"repeated time stamps, re-encoded", "repeated_ts.mkv", {}, "out.mp4", {"video:h264"}, ""},
+        {"an audio track without packets, re-encoded",
+         "silent_track.mkv",
+         {},
+         "",
+         {},
+         "Stream #0:1 (audio, aac) gave no sound for "},
+        {"an audio track without packets, copied", "silent_track.mkv", {"--copy"}, "", {}, "gave no sound"},
+        // Where the user allows it, the track is left out and the pictures are kept.
+        {"an audio track without packets, left out of a copy",
+         "silent_track.mkv",
+         {"--copy", "--drop-empty-streams"},
+         "out.mkv",
+         {"video:h264"},
+         "gave no sound for "},
+        {"an audio track without packets, left out of a transport stream",
+         "silent_track.mkv",
+         {"--copy", "--drop-empty-streams"},
+         "out.ts",
+         {"video:h264"},
+         "left out of the output"},
+        {"an audio track without packets, left out of a re-encode",
+         "silent_track.mkv",
+         {"--drop-empty-streams"},
+         "out.avi",
+         {"video:mpeg4"},
+         "left out of the output"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -244,6 +295,9 @@ TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
         std::vector<std::string> streams = ProbeStreams(target);
         for (std::string& text : streams) // ffprobe may print an empty field ("video,:...")
             std::erase(text, ',');
+        // ffprobe lists a transport stream's streams once more for its program.
+        if (target.extension() == ".ts" && streams.size() == 2 * r.streams.size())
+            streams.resize(r.streams.size());
         EXPECT_EQ(streams, r.streams);
         for (size_t s = 0; s < r.streams.size(); ++s)
             EXPECT_GT(PacketsOf(target, static_cast<int>(s)), 0) << "stream " << s;
@@ -372,6 +426,22 @@ private:
     bool had_ = false;
     std::string before_;
 };
+
+// The settings may allow every conversion to leave out a stream that gave nothing; the pictures
+// keep their times.
+TEST_F(DamagedInput, SettingsMayLetAStreamWithoutMediaBeLeftOut) {
+    TempDir dir;
+    OwnSettings settings(dir / "data");
+    ASSERT_EQ(Vconv({"config", "set", "DropEmptyStreams=true"}).exit_code, 0);
+    const fs::path out = dir / "out.mkv";
+    const ProcessResult p =
+        Vconv({"convert", Fixture("silent_track.mkv").string(), "-o", out.string(), "-q"});
+    ASSERT_EQ(p.exit_code, 0) << p.err;
+    EXPECT_EQ(ProbeStreams(out).size(), 1u);
+    EXPECT_EQ(PacketsOf(out, 0), 50);
+    EXPECT_NEAR(ProbeDuration(out), 2.0, 0.1);
+    EXPECT_FALSE(HiddenTemporaryLeft(dir.path()));
+}
 
 TEST_F(DamagedInput, WatchdogEndsARunThatMakesNoProgress) {
     TempDir dir;
