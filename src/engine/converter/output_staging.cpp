@@ -249,6 +249,7 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     PacketPtr pkt(av_packet_alloc());
     if (!pkt)
         throw Error(why + "no memory");
+    std::vector<int64_t> copied(in->nb_streams, 0);
     while ((ret = av_read_frame(in.get(), pkt.get())) >= 0) {
         const int to = pkt->stream_index >= 0 && pkt->stream_index < static_cast<int>(target.size())
                            ? target[pkt->stream_index]
@@ -264,6 +265,7 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
         if (pkt->dts != AV_NOPTS_VALUE)
             pkt->dts -= shift;
         av_packet_rescale_ts(pkt.get(), from_tb, out->streams[to]->time_base);
+        ++copied[pkt->stream_index];
         pkt->stream_index = to;
         pkt->pos = -1;
         ret = av_interleaved_write_frame(out.get(), pkt.get());
@@ -273,6 +275,12 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     }
     if (ret != AVERROR_EOF)
         throw Error(why + FfErrorText(ret));
+    // Every packet of the kept streams must have come through; a copy short of them is no output.
+    for (unsigned k = 0; k < in->nb_streams; ++k)
+        if (target[k] >= 0 && copied[k] != of.streams[k]->packets_written)
+            throw Error(why + "read back " + std::to_string(copied[k]) + " of the " +
+                        std::to_string(of.streams[k]->packets_written) + " packets of stream #" +
+                        std::to_string(k));
     ret = av_write_trailer(out.get());
     if (ret < 0)
         throw Error(why + FfErrorText(ret));
