@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -159,6 +160,32 @@ void ConversionEngine::OpenOutputFile(OutputFile& of) {
     of.created_file = true;
 }
 
+namespace {
+
+// Containers that store only presentation times (Matroska) give the first pictures of a stream
+// with reordered pictures no decode time; the muxer would guess one of its own that later
+// packets contradict. Filled in as the ffmpeg program's stream copy does: the first ones step up
+// to the first known time by the stream's reorder delay, later ones follow by a picture's
+// length; a decode time never goes back and never passes its presentation time.
+void FillDecodeTime(const AVStream& st, AVPacket& pkt, int64_t& last_dts) {
+    int64_t step = pkt.duration;
+    if (step <= 0 && st.avg_frame_rate.num > 0 && st.avg_frame_rate.den > 0)
+        step = av_rescale_q(1, av_inv_q(st.avg_frame_rate), st.time_base);
+    step = std::max<int64_t>(step, 1);
+    if (pkt.dts == AV_NOPTS_VALUE && pkt.pts != AV_NOPTS_VALUE) {
+        int64_t dts =
+            last_dts == AV_NOPTS_VALUE ? pkt.pts - st.codecpar->video_delay * step : last_dts + step;
+        dts = std::min(dts, pkt.pts);
+        if (last_dts != AV_NOPTS_VALUE)
+            dts = std::max(dts, last_dts + 1);
+        pkt.dts = dts;
+    }
+    if (pkt.dts != AV_NOPTS_VALUE)
+        last_dts = pkt.dts;
+}
+
+} // namespace
+
 // A muxer cannot take a stream back out of a header it has written, so the complete temporary
 // output is copied, packet by packet, into a second temporary file without the dropped streams,
 // which then takes the first one's place. Muxers that leave a stream without packets out by
@@ -171,10 +198,11 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     InputFormatContextPtr in(opened);
     if (ret < 0)
         throw Error(why + FfErrorText(ret));
-    // Streams found by reading, and a start measured from the packets, need the probe.
+    // Streams found by reading, a start measured from the packets, and the decoding times of
+    // containers that store only presentation times (reordered pictures in Matroska) need the
+    // probe.
     const bool discontinuous = (in->iformat->flags & AVFMT_TS_DISCONT) != 0;
-    if ((discontinuous || (in->ctx_flags & AVFMTCTX_NOHEADER)) &&
-        (ret = avformat_find_stream_info(in.get(), nullptr)) < 0)
+    if ((ret = avformat_find_stream_info(in.get(), nullptr)) < 0)
         throw Error(why + FfErrorText(ret));
     std::vector<const OutputStream*> kept;
     for (const auto& ost : of.streams)
@@ -213,6 +241,21 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
         AVStream* st = avformat_new_stream(out.get(), nullptr);
         if (!st || avcodec_parameters_copy(st->codecpar, ost.st->codecpar) < 0)
             throw Error(why + "no memory");
+        // The packets come back in the form the first writing stored them (an H.264 encoder's
+        // start codes become length prefixes in Matroska); with the encoder's set-up data the
+        // muxer would convert them once more and write empty blocks. The stored set-up data
+        // describes the packets as they are now.
+        const AVCodecParameters* stored = in->streams[k]->codecpar;
+        if (stored->extradata_size > 0) {
+            av_freep(&st->codecpar->extradata);
+            st->codecpar->extradata_size = 0;
+            st->codecpar->extradata =
+                static_cast<uint8_t*>(av_mallocz(stored->extradata_size + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!st->codecpar->extradata)
+                throw Error(why + "no memory");
+            std::memcpy(st->codecpar->extradata, stored->extradata, stored->extradata_size);
+            st->codecpar->extradata_size = stored->extradata_size;
+        }
         st->time_base = ost.st->time_base;
         st->disposition = ost.st->disposition;
         av_dict_copy(&st->metadata, ost.st->metadata, 0);
@@ -250,6 +293,7 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     if (!pkt)
         throw Error(why + "no memory");
     std::vector<int64_t> copied(in->nb_streams, 0);
+    std::vector<int64_t> last_dts(in->nb_streams, AV_NOPTS_VALUE); // in the read stream's time base
     while ((ret = av_read_frame(in.get(), pkt.get())) >= 0) {
         const int to = pkt->stream_index >= 0 && pkt->stream_index < static_cast<int>(target.size())
                            ? target[pkt->stream_index]
@@ -264,6 +308,7 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
             pkt->pts -= shift;
         if (pkt->dts != AV_NOPTS_VALUE)
             pkt->dts -= shift;
+        FillDecodeTime(*in->streams[pkt->stream_index], *pkt, last_dts[pkt->stream_index]);
         av_packet_rescale_ts(pkt.get(), from_tb, out->streams[to]->time_base);
         ++copied[pkt->stream_index];
         pkt->stream_index = to;

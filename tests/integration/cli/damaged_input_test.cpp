@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -274,6 +275,20 @@ TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
          "out.avi",
          {"video:mpeg4"},
          "left out of the output"},
+        // Matroska stores the encoder's pictures in another form than the encoder gives them,
+        // and reordered pictures without decode times: the second writing must keep both right.
+        {"an audio track without packets, left out of a re-encode to Matroska",
+         "silent_track.mkv",
+         {"--drop-empty-streams"},
+         "out.mkv",
+         {"video:h264"},
+         "left out of the output"},
+        {"an audio track without packets, left out of an HEVC re-encode to Matroska",
+         "silent_track.mkv",
+         {"--drop-empty-streams", "--vcodec", "libx265"},
+         "out.mkv",
+         {"video:hevc"},
+         "left out of the output"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -301,6 +316,10 @@ TEST_F(DamagedInput, EachFileConvertsWithMediaInEveryStreamOrIsRefusedInWords) {
         EXPECT_EQ(streams, r.streams);
         for (size_t s = 0; s < r.streams.size(); ++s)
             EXPECT_GT(PacketsOf(target, static_cast<int>(s)), 0) << "stream " << s;
+        // A stream left out must cost the kept ones nothing: every picture of the source arrives.
+        if (std::find(r.options.begin(), r.options.end(), "--drop-empty-streams") != r.options.end()) {
+            EXPECT_EQ(PacketsOf(target, 0), PacketsOf(Fixture(r.input), 0));
+        }
         std::string errors;
         if (r.full_decode) {
             EXPECT_TRUE(DecodesCleanly(target, &errors)) << errors;
