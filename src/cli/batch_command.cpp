@@ -137,7 +137,9 @@ int RunBatchCommand(int argc, char** argv) {
         if (options->ThreadCount() == ConversionThreadCount(configured))
             options->SetThreadCount(BatchThreadCount(configured, QThread::idealThreadCount(),
                                                      static_cast<int>(files.size()),
-                                                     SlotsAtOnce(ConsoleSessionSetup().slot_count)));
+                                                     SimultaneousConversionsLimit(
+                                                         AVConfiguration().PerformanceOptions()->SimultaneousConversions(),
+                                                         ConsoleSessionSetup().slot_count)));
         if (const auto problem = FindOptionOutOfBounds(*options))
             return UsageError("batch",
                               DescribeOutOfBounds(*problem, "the profile's " + problem->path.toStdString()));

@@ -391,7 +391,11 @@ void TAVTask::ConverterComplete() {
     if (converting.IsSelected() && converting.ListView())
         converting.ListView()->ListRepainted();
 
-    settings_->SetDuration(converter_ ? converter_->Duration() : settings_->Duration());
+    // The history shows the output's length: a trimmed run's part, a short source's media.
+    if (converter_)
+        settings_->SetDuration(converter_->ConvertedDuration() > 0 ? converter_->ConvertedDuration()
+                                                                   : converter_->Duration());
+    const QString warning = converter_ ? QString::fromStdString(converter_->RunWarning()) : QString();
     int filed_under = 0;
     try {
         filed_under = tree.Store().FinishDbTask(id_, TPersistentManager::GetConvertSettings(*settings_),
@@ -415,6 +419,8 @@ void TAVTask::ConverterComplete() {
     const TAVConfiguration& config = AVConfiguration();
     if (config.ShowAlert())
         tree.View().ShowCompletionAlert(settings_->TargetFile().trimmed());
+    if (!warning.isEmpty())
+        tree.View().ShowTaskWarning(this, SourceNameText(*settings_) + ": " + warning);
 
     TNodeObject* selected = tree.View().SelectedNode();
     if (converting.IsSelected()) {

@@ -150,6 +150,7 @@ public:
     bool SetupTranscode();
     void PacketLoop();
     void EndTranscode();
+    void WarnOfAShortSource();
     // Frees what transcoding set up; always runs.
     void CleanupTranscode();
     // Closes outputs and inputs and empties the tables (FinishRun, and a failed Prepare).
@@ -213,6 +214,7 @@ private:
     std::vector<OutputStream*> output_streams_; // over all files, file order then stream order
     int64_t working_start_time_ = 0;            // µs; consumed by the input seek
     int no_packet_count_ = 0;
+    bool inputs_ran_out_ = false; // the packet loop ended because every input reached its end
     PacketPtr packet_;     // the packet being processed
     PacketPtr out_packet_; // the copy step's output packet
     std::unique_ptr<FramePaths> frame_paths_;

@@ -77,6 +77,11 @@ std::string TAVConverter::LastLog() const {
     return last_log_;
 }
 
+std::string TAVConverter::RunWarning() const {
+    std::lock_guard lock(text_mutex_);
+    return run_warning_;
+}
+
 std::string TAVConverter::LastError() const {
     std::lock_guard lock(text_mutex_);
     return last_error_;
@@ -111,6 +116,7 @@ void TAVConverter::Start(TSemaphore* sem) {
     {
         std::lock_guard lock(text_mutex_);
         last_error_.clear();
+        run_warning_.clear();
         last_log_.clear(); // the error box of this run shows this run's last line
     }
     busy_ = true;

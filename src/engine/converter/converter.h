@@ -122,6 +122,9 @@ public:
     int64_t VideoFrames() const { return video_frames_; }
     std::string LastLog() const;
     std::string LastError() const;
+    // What the last run that ended normally says the user should know although it succeeded
+    // ("the source ended at 0:00:00.84 of 0:00:08.30"); empty when nothing. Also in the log.
+    std::string RunWarning() const;
 
     // Library lines above this level are not forwarded (24 = warnings and worse).
     std::atomic<int> LogLevel{24};
@@ -200,9 +203,10 @@ private:
     std::atomic<int64_t> run_start_us_{0};
     std::atomic<int64_t> run_recording_us_{INT64_MAX};
 
-    mutable std::mutex text_mutex_; // guards last_log_, last_error_
+    mutable std::mutex text_mutex_; // guards last_log_, last_error_, run_warning_
     std::string last_log_;
     std::string last_error_;
+    std::string run_warning_;
 
     // State transitions and slot bookkeeping. state_ is atomic so the worker can poll it;
     // control_mutex_ makes each transition together with its slot release one step.

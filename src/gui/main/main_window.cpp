@@ -129,7 +129,11 @@ void TFormMain::CreateActions() {
     actShutdown->setCheckable(true);
     connect(actShutdown, &QAction::toggled, this, [](bool on) { AVConfiguration().SetShutdownWhenDone(on); });
     actOptions = make("actOptions", tr("详细设置"), nullptr);
-    connect(actOptions, &QAction::triggered, this, [this] { RunOptionsDialog(this); });
+    connect(actOptions, &QAction::triggered, this, [this] {
+        // What the dialog changed holds from now on, for the conversions already waiting too.
+        if (RunOptionsDialog(this) && session_->Session())
+            session_->Session()->ApplyConfiguration();
+    });
     actAbout = make("actAbout", tr("关于"), nullptr);
     connect(actAbout, &QAction::triggered, this, [this] { RunAboutBox(this); });
 

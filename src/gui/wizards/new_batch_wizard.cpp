@@ -18,6 +18,7 @@
 #include "tasks/task_locks.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -54,9 +55,16 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     auto* file_buttons = new QVBoxLayout;
     btnAddFiles = new QPushButton(tr("添加(&A)"), pageSettings);
     btnAddFiles->setObjectName("btnAddFiles");
+    btnAddFolder = new QPushButton(tr("添加文件夹(&D)…"), pageSettings);
+    btnAddFolder->setObjectName("btnAddFolder");
+    chkSubFolders = new QCheckBox(tr("包括子文件夹"), pageSettings);
+    chkSubFolders->setObjectName("chkSubFolders");
+    chkSubFolders->setChecked(true);
     btnRemoveFiles = new QPushButton(tr("移除(&R)"), pageSettings);
     btnRemoveFiles->setObjectName("btnRemoveFiles");
     file_buttons->addWidget(btnAddFiles);
+    file_buttons->addWidget(btnAddFolder);
+    file_buttons->addWidget(chkSubFolders);
     file_buttons->addWidget(btnRemoveFiles);
     file_buttons->addStretch();
     files_row->addLayout(file_buttons);
@@ -74,6 +82,7 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     layout->addWidget(FrameVideoInfoDst);
 
     connect(btnAddFiles, &QPushButton::clicked, this, &TFormNewBatch::AddFilesWithDialog);
+    connect(btnAddFolder, &QPushButton::clicked, this, &TFormNewBatch::AddFolderWithDialog);
     connect(btnRemoveFiles, &QPushButton::clicked, this, &TFormNewBatch::RemoveSelected);
     connect(lstFiles, &QListWidget::currentItemChanged, this, &TFormNewBatch::UpdateRemoveButton);
     UpdateRemoveButton();
@@ -98,14 +107,25 @@ void TFormNewBatch::AddFilesWithDialog() {
     AddFiles(ChooseFiles(question));
 }
 
-void TFormNewBatch::AddFiles(const QStringList& paths) {
+void TFormNewBatch::AddFolderWithDialog() {
+    TFileQuestion question;
+    question.kind = TFileQuestion::Kind::Folder;
+    question.parent = this;
+    question.title = tr("选择一个含有视频/音频文件的文件夹");
+    const QStringList chosen = ChooseFiles(question);
+    if (!chosen.isEmpty())
+        AddFiles({chosen.first()}, chkSubFolders->isChecked());
+}
+
+void TFormNewBatch::AddFiles(const QStringList& paths, bool recursive) {
     const QStringList extensions = MediaFileExtensions();
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
             const BusyCursor busy; // a large folder takes a moment
             QStringList found;
-            QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+            QDirIterator it(path, QDir::Files | QDir::Readable,
+                            recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
             while (it.hasNext()) {
                 const QString file = it.next();
                 if (extensions.contains(QFileInfo(file).suffix().toLower()))
@@ -163,10 +183,12 @@ void TFormNewBatch::PickerChanged() {
 }
 
 int TFormNewBatch::FinishThreadCount() const {
-    // The desktop session sizes its slot pool the same way (VCONV_SLOTS, else the default).
-    return BatchThreadCount(AVConfiguration().PerformanceOptions()->ThreadCount(),
-                            QThread::idealThreadCount(), lstFiles->count(),
-                            SlotsAtOnce(qEnvironmentVariableIntValue("VCONV_SLOTS")));
+    // The desktop session runs as many at once the same way ("Simultaneous conversions", else
+    // the pool's size: VCONV_SLOTS, else the default).
+    const TPerformanceOptions* performance = AVConfiguration().PerformanceOptions();
+    return BatchThreadCount(performance->ThreadCount(), QThread::idealThreadCount(), lstFiles->count(),
+                            SimultaneousConversionsLimit(performance->SimultaneousConversions(),
+                                                         qEnvironmentVariableIntValue("VCONV_SLOTS")));
 }
 
 bool TFormNewBatch::ConfirmTargets() {

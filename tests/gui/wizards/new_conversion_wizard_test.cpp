@@ -9,6 +9,7 @@
 #include "gui/wizards/filter_page.h"
 #include "gui/wizards/frame_video_info.h"
 #include "gui/wizards/logo_filter_dialog.h"
+#include "gui/wizards/media_file_filters.h"
 #include "gui/wizards/new_conversion_wizard.h"
 #include "gui/wizards/profile_chooser.h"
 #include "gui/wizards/std_filter_dialog.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
@@ -78,6 +80,58 @@ TEST_F(NewConversionWizard, FinishStaysDisabledUntilASourceIsChosenAndADroppedFi
     EXPECT_TRUE(form.btnNext->isEnabled());
 }
 
+// The file dialogs offer every common media file: "all media files" first, then each kind with
+// the names its files carry in any letter case, and a file that is no media under none of them.
+TEST(MediaFileFilters, OfferEveryCommonMediaFileUnderAllMediaAndItsKind) {
+    const QStringList filters = gui::MediaFileFilters();
+    ASSERT_GE(filters.size(), 6);
+    EXPECT_TRUE(filters.first().startsWith("所有媒体文件 (")) << filters.first().toStdString();
+    EXPECT_EQ(filters.last(), "所有文件 (*)");
+    auto matches = [](const QString& filter, const QString& name) {
+        const QString patterns = filter.section('(', 1).chopped(1);
+        for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    auto kind_filter = [&](const QString& caption) {
+        for (const QString& f : filters)
+            if (f.startsWith(caption + " ("))
+                return f;
+        return QString();
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    for (const Case c : {Case{"clip.webm", "视频文件"},     Case{"clip.mkv", "视频文件"},
+                         Case{"clip.mts", "视频文件"},      Case{"CLIP.MTS", "视频文件"},
+                         Case{"clip.m2ts", "视频文件"},     Case{"clip.ts", "视频文件"},
+                         Case{"clip.ogv", "视频文件"},      Case{"clip.flv", "视频文件"},
+                         Case{"clip.3gp", "视频文件"},      Case{"clip.mov", "视频文件"},
+                         Case{"clip.mp4", "视频文件"},      Case{"clip.avi", "视频文件"},
+                         Case{"clip.wmv", "视频文件"},      Case{"clip.mpg", "视频文件"},
+                         Case{"clip.vob", "视频文件"},      Case{"clip.m4v", "视频文件"},
+                         Case{"sound.wav", "音频文件"},     Case{"sound.flac", "音频文件"},
+                         Case{"sound.opus", "音频文件"},    Case{"sound.m4a", "音频文件"},
+                         Case{"sound.mp3", "音频文件"},     Case{"sound.ogg", "音频文件"},
+                         Case{"sound.aac", "音频文件"},     Case{"sound.wma", "音频文件"},
+                         Case{"sound.ac3", "音频文件"},     Case{"sound.mka", "音频文件"},
+                         Case{"frame0001.png", "图片序列"}, Case{"IMG_0001.JPG", "图片序列"},
+                         Case{"index.m3u8", "光盘文件与播放列表"}, Case{"00001.m2ts", "光盘文件与播放列表"}}) {
+        EXPECT_TRUE(matches(filters.first(), c.name)) << c.name;
+        const QString filter = kind_filter(c.kind);
+        ASSERT_FALSE(filter.isEmpty()) << c.kind;
+        EXPECT_TRUE(matches(filter, c.name)) << c.name << " under " << c.kind;
+    }
+    // A sound container's extension is not offered as a film, nor a film's as sound.
+    EXPECT_FALSE(matches(kind_filter("视频文件"), "sound.m4a"));
+    EXPECT_FALSE(matches(kind_filter("音频文件"), "clip.mp4"));
+    for (const char* other : {"notes.txt", "clip.mp4.part", "setup.exe"})
+        for (int i = 0; i + 1 < filters.size(); ++i)
+            EXPECT_FALSE(matches(filters[i], other)) << other << " under " << filters[i].left(20).toStdString();
+}
+
 TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) {
     RecordingMessageSink sink;
     ScriptedFileChooser chooser;
@@ -87,16 +141,9 @@ TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) 
     chooser.Queue({good});
     form.edtSource->BrowseButton()->click();
     ASSERT_EQ(chooser.Questions().size(), 1u);
-    // One file to open, offered under the four media filters.
+    // One file to open, offered under the media filters.
     EXPECT_EQ(chooser.Questions()[0].kind, gui::TFileQuestion::Kind::OpenFile);
-    const QStringList filters = chooser.Questions()[0].filters;
-    ASSERT_EQ(filters.size(), 4);
-    EXPECT_TRUE(filters[0].startsWith("Video Files(") && filters[0].contains("*.mp4"))
-        << filters[0].toStdString();
-    EXPECT_TRUE(filters[1].startsWith("Picture Files(")) << filters[1].toStdString();
-    EXPECT_TRUE(filters[2].startsWith("Audio Files (") && filters[2].contains("*.mp3"))
-        << filters[2].toStdString();
-    EXPECT_EQ(filters[3], "All Files(*)");
+    EXPECT_EQ(chooser.Questions()[0].filters, gui::MediaFileFilters());
     EXPECT_EQ(form.edtSource->FileName(), good);
     EXPECT_EQ(form.edtSavePath->FileName().isEmpty(), form.CurrentProfile() == nullptr);
     EXPECT_TRUE(sink.Messages().empty());
@@ -105,7 +152,12 @@ TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) 
         chooser.Queue({MediaPath(bad)});
         form.edtSource->BrowseButton()->click();
         EXPECT_EQ(form.edtSource->FileName(), good) << bad;
-        EXPECT_TRUE(sink.Contains("Invalid Video/Audio File")) << bad;
+        // The message names the file and says what the media library found wrong with it.
+        ASSERT_EQ(sink.Texts().size(), 1u) << bad;
+        const std::string text = sink.Texts()[0];
+        EXPECT_EQ(text.rfind("Invalid Video/Audio File\n", 0), 0u) << text;
+        EXPECT_NE(text.find(MediaPath(bad).toStdString() + ": "), std::string::npos) << text;
+        EXPECT_GT(text.size(), std::string("Invalid Video/Audio File\n").size() + MediaPath(bad).size() + 4) << text;
         sink.Clear();
     }
     // Cancelling changes nothing; the dialog opens at the current source.

@@ -89,7 +89,7 @@ TEST_F(WizardPreview, TheMarksTrimTheRequestAndFinishingStopsThePreview) {
     QSignalSpy opened(form->FramePreview, &TFramePreview::Opened);
     form->SetSource(QString::fromStdString(Media("flash_beep.mp4").string()));
     ASSERT_TRUE(PreviewOpened(opened));
-    EXPECT_EQ(form->FramePreview->StartLabel()->text(), "开始[0:0:0]");
+    EXPECT_EQ(form->FramePreview->StartLabel()->text(), "开始[0:00:00.000]");
 
     TFramePreview& preview = *form->FramePreview;
     preview.Pause();
