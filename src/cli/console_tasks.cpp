@@ -8,6 +8,7 @@
 #include "store/persistent_manager.h"
 #include "store/sqlite_db.h"
 #include "tasks/av_task.h"
+#include "tasks/cell_text.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 
@@ -288,7 +289,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
             const QStringList& r = f.last_row;
             const bool finished = phase == "finished";
             rows.push_back({QString::number(f.id), f.name, phase, finished ? "100%" : r.value(6), r.value(7),
-                            r.value(9), finished ? "0:0:0" : r.value(8)});
+                            r.value(9), finished ? DurationText(0) : r.value(8)});
         }
 
         // Lines for finished tasks go above the table: over the last drawing on a terminal.

@@ -2,6 +2,7 @@
 
 #include "engine/converter/converter.h"
 #include "engine/converter/output_staging.h"
+#include "engine/converter/progress_math.h"
 #include "engine/dvd/dvd_stream.h"
 #include "engine/streams/stream_source.h"
 #include "model/profiles/image_sequence.h"
@@ -446,52 +447,59 @@ void TAVTask::ConverterComplete() {
 
 QString TConvertingTask::GetCaption(int column) const {
     const TConversionSettings& s = Settings();
+    auto file_size = [](const QString& path) -> std::int64_t {
+        const QFileInfo file(path.trimmed());
+        return file.isFile() ? file.size() : -1;
+    };
     if (IsConverted()) {
         switch (column) {
         case 0: return SourceNameText(s);
-        case 1: return KilobytesText(s.SourceFileSize());
+        case 1: return SizeText(s.SourceFileSize() > 0 ? s.SourceFileSize() : -1);
         case 2: return FileNamePart(s.TargetFile());
-        case 3: {
-            const QFileInfo target(s.TargetFile().trimmed());
-            return KilobytesText(target.isFile() ? target.size() : 0);
-        }
+        case 3: return SizeText(file_size(s.TargetFile()));
         case 4: return s.Profile();
-        case 5: return DurationText(s.Duration());
+        case 5: return DurationText(s.Duration() > 0 ? s.Duration() : -1);
         case 6: return DateText(Date());
         default: return {};
         }
     }
-    // The cells of a running task read the converter, which its worker updates. A task restored
+    // The cells of a task with a run read its converter, which the worker updates. A task restored
     // from the store has none: its cells come from the stored request and the files on disk (a
-    // stopped run's output is in place), and there is no time left to tell.
+    // stopped run's output is in place). A figure the run has not measured yet reads as not known,
+    // and only a running conversion has a time left.
     auto* self = const_cast<TConvertingTask*>(this);
+    TAVConverter* converter = HasConverter() ? &self->Converter() : nullptr;
+    const TAVTaskStatus status = Status();
+    const bool started = converter && converter->StartTime() != 0; // past its wait for a slot
     switch (column) {
     case 0: return SourceNameText(s);
     case 1:
-        if (s.SourceFileSize() == 0 && HasConverter())
-            self->Settings().SetSourceFileSize(self->Converter().InputSize());
-        if (s.SourceFileSize() == 0 && !HasConverter() && IsRestored()) {
-            const QFileInfo source(s.SourceFiles().value(0));
-            return KilobytesText(source.isFile() ? source.size() : 0);
-        }
-        return KilobytesText(s.SourceFileSize());
+        if (s.SourceFileSize() == 0 && converter)
+            self->Settings().SetSourceFileSize(converter->InputSize());
+        if (s.SourceFileSize() > 0)
+            return SizeText(s.SourceFileSize());
+        return SizeText(s.SourceFiles().isEmpty() ? -1 : file_size(s.SourceFiles().first()));
     case 2: return FileNamePart(s.TargetFile());
     case 3:
-        if (!HasConverter() && IsRestored()) {
-            const QFileInfo target(s.TargetFile().trimmed());
-            return KilobytesText(target.isFile() ? target.size() : 0);
-        }
-        return KilobytesText(HasConverter() ? self->Converter().OutputSize() : 0);
+        if (started)
+            return SizeText(converter->OutputSize());
+        return SizeText(IsRestored() ? file_size(s.TargetFile()) : -1);
     case 4: return s.Profile();
-    case 5: return DurationText(HasConverter() ? self->Converter().Duration() : s.Duration());
-    case 6: return QString::number(HasConverter() ? self->Converter().Progress() : 0) + "%";
-    case 7: return BitrateText(HasConverter() ? self->Converter().Bitrate() : 0);
-    case 8:
-        if (!HasConverter() && IsRestored())
-            return {};
-        return DurationText(
-            static_cast<double>(HasConverter() ? self->Converter().RemainingSeconds() : 362439));
-    case 9: return DurationText(static_cast<double>(HasConverter() ? self->Converter().ElapsedSeconds() : 0));
+    case 5: {
+        const double duration = converter && converter->Duration() > 0 ? converter->Duration() : s.Duration();
+        return DurationText(duration > 0 ? duration : -1);
+    }
+    case 6: return started || status == TConversionSettings::stFinished
+                       ? QString::number(converter ? converter->Progress() : 100) + "%"
+                       : kUnknownText;
+    case 7: return BitrateText(started ? converter->Bitrate() : 0);
+    case 8: {
+        const std::int64_t left = started ? converter->RemainingSeconds() : kUnknownRemainingSeconds;
+        if (status != TConversionSettings::stRunning || left == kUnknownRemainingSeconds)
+            return kUnknownText;
+        return DurationText(static_cast<double>(left));
+    }
+    case 9: return started ? DurationText(static_cast<double>(converter->ElapsedSeconds())) : kUnknownText;
     default: return {};
     }
 }

@@ -112,6 +112,10 @@ void TAVConverter::Start(TSemaphore* sem) {
     run_start_us_ = run_options->StartTime();
     run_recording_us_ = run_options->RecordingTime();
     converted_duration_ = 0;
+    start_time_ = 0; // a row waiting for its slot shows no figures of an earlier run
+    last_time_ = 0;
+    bitrate_ = 0;
+    output_size_ = 0;
     progress_posted_ = false;
     {
         std::lock_guard lock(text_mutex_);

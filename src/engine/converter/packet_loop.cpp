@@ -49,14 +49,26 @@ void ConversionEngine::PacketLoop() {
 
         // A pause and resume may both have come since the last look: whenever the run is
         // running without the slot it was given, it waits for one again before going on.
+        const int64_t looked_at = av_gettime();
+        bool paused = false;
         for (;;) {
             TAVConverter::TAVConverterState state = owner_.State();
-            if (state == TAVConverter::cvPaused)
+            if (state == TAVConverter::cvPaused) {
+                paused = true;
                 state = owner_.WaitWhilePaused();
+            }
             if (state != TAVConverter::cvRunning)
                 break;
             if (owner_.ReacquireSlotAfterResume())
                 break;
+        }
+        // The time paused (and waiting for the slot again) is no time spent converting: the
+        // elapsed time, and the time left reckoned from it, leave it out.
+        if (paused && owner_.start_time_ != 0) {
+            const int64_t paused_us = av_gettime() - looked_at;
+            owner_.start_time_ += paused_us;
+            if (owner_.last_time_ != 0)
+                owner_.last_time_ += paused_us; // the elapsed time shown stays where the pause left it
         }
         if (owner_.State() == TAVConverter::cvStopping) {
             owner_.DoStopped();

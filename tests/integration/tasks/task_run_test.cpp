@@ -430,10 +430,10 @@ TEST_F(TaskRunTest, AStoppedTaskStaysFailedInTheListAndARestartCompletesItIntoTh
         restarted.ConvertingNode().LoadTaskList(&other);
         ASSERT_EQ(other.rows.size(), 1u);
         const TAVTask* shown = other.rows[0];
-        EXPECT_EQ(shown->GetCaption(5), "0:0:5");
-        EXPECT_NE(shown->GetCaption(1), "0KB");
-        EXPECT_NE(shown->GetCaption(3), "0KB");
-        EXPECT_EQ(shown->GetCaption(8), "");
+        EXPECT_EQ(shown->GetCaption(5), "0:00:05");
+        EXPECT_TRUE(shown->GetCaption(1).endsWith(" KB")) << shown->GetCaption(1).toStdString();
+        EXPECT_TRUE(shown->GetCaption(3).endsWith(" KB")) << shown->GetCaption(3).toStdString();
+        EXPECT_EQ(shown->GetCaption(8), QStringLiteral("\u2014"));
         EXPECT_EQ(shown->Log(), task->Log());
     }
 
