@@ -223,7 +223,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
     const bool terminal = isatty(STDERR_FILENO) == 1;
     int drawn_lines = 0;
     auto last_table = std::chrono::steady_clock::now();
-    const QStringList captions = {"ID", "文件", "状态", "进度", "比特率(kbs)", "已用时间", "剩余时间"};
+    const QStringList captions = {"ID", "文件", "状态", "进度", "比特率(kb/s)", "已用时间", "剩余时间"};
 
     TConvertingNode& node = session.Converting();
     auto find = [&](std::int64_t id) -> TAVTask* {

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -130,20 +131,18 @@ void TFormOptions::Build() {
     pages_->addWidget(general);
     pages_->addWidget(performance);
 
-    btnOk_ = new QPushButton(tr("Ok"), this);
+    // The standard buttons: their texts come from Qt's own translations, in either language.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk_ = buttons->button(QDialogButtonBox::Ok);
     btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(tr("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
+    btnCancel_ = buttons->button(QDialogButtonBox::Cancel);
 
     auto* body = new QHBoxLayout;
     body->addWidget(tvSettings_);
     body->addWidget(pages_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(560, 320);
 
     connect(tvSettings_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {

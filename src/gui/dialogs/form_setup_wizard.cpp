@@ -20,7 +20,7 @@ TFormSetupWizard::TFormSetupWizard(TAVConfiguration& config, QWidget* parent)
     picture->setPixmap(AppEmblemPixmap(96, devicePixelRatioF()));
     picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* welcome = new QLabel(tr("<h3>欢迎使用%1</h3><p>只需几步设置，即可开始转换您的视频和音频文件。"
-                                  "这些设置以后可以在“详细设置”中更改。</p>")
+                                  "这些设置以后可以在“设置”中更改。</p>")
                                    .arg(tr("视频转换器")),
                                this);
     welcome->setWordWrap(true);

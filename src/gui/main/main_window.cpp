@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 #include <algorithm>
@@ -88,7 +89,27 @@ TFormMain::TFormMain(SystemShutdown* shutdown, QWidget* parent)
         explorer_->setFocus();
     }
     actShutdown->setChecked(AVConfiguration().ShutdownWhenDone());
+    RestoreLayout();
     UpdateActions();
+}
+
+// The window's size and place, and where its dividers stand, as the user left them; a first start
+// gets a window of a sensible size (shown maximised) to come back to when it is un-maximised.
+void TFormMain::RestoreLayout() {
+    resize(1100, 700);
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    restored_geometry_ = restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray());
+    for (auto* splitter : findChildren<QSplitter*>())
+        splitter->restoreState(settings.value(QStringLiteral("Splitter/") + splitter->objectName()).toByteArray());
+}
+
+void TFormMain::SaveLayout() const {
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    settings.setValue(QStringLiteral("Geometry"), saveGeometry());
+    for (const auto* splitter : findChildren<QSplitter*>())
+        settings.setValue(QStringLiteral("Splitter/") + splitter->objectName(), splitter->saveState());
 }
 
 TFormMain::~TFormMain() {
@@ -124,11 +145,12 @@ void TFormMain::CreateActions() {
     actPauseTask = make("actPauseTask", tr("暂停"), &TFormMain::PauseTask);
     actStopTask = make("actStopTask", tr("停止"), &TFormMain::StopTask);
     actExit = make("actExit", tr("退出"), nullptr);
+    actExit->setShortcut(QKeySequence::Quit); // Ctrl+Q, through the close question
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShutdown = make("actShutdown", tr("完成后关机"), nullptr);
     actShutdown->setCheckable(true);
     connect(actShutdown, &QAction::toggled, this, [](bool on) { AVConfiguration().SetShutdownWhenDone(on); });
-    actOptions = make("actOptions", tr("详细设置"), nullptr);
+    actOptions = make("actOptions", tr("设置"), nullptr);
     connect(actOptions, &QAction::triggered, this, [this] {
         // What the dialog changed holds from now on, for the conversions already waiting too.
         if (RunOptionsDialog(this) && session_->Session())
@@ -578,6 +600,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         }
         StopAll();
     }
+    SaveLayout();
     event->accept();
 }
 
@@ -592,6 +615,7 @@ void TFormMain::SessionEnding() {
     // The desktop session ends (logout, power-off): nobody is there to answer a question.
     exiting_ = true;
     StopAll();
+    SaveLayout();
     try {
         AVConfiguration().Save();
     } catch (const std::exception& e) {

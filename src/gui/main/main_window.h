@@ -111,6 +111,10 @@ protected:
     // converts, waits or is paused: yes stops them as Stop does, no keeps the window.
     void closeEvent(QCloseEvent* event) override;
 
+    // Whether the window's size and place came from the last run (then it is shown as it was
+    // left; a first start shows it maximised).
+    bool RestoredGeometry() const { return restored_geometry_; }
+
 private:
     void CreateActions();
     void CreateMenus();
@@ -149,9 +153,12 @@ private:
     CompletionAlert completion_alert_;
     // Stops every task that converts, waits or is paused.
     void StopAll();
+    void RestoreLayout();
+    void SaveLayout() const;
     // The desktop session ends: the tasks are stopped and the configuration saved, unasked.
     void SessionEnding();
     bool exiting_ = false; // the session ends: closing asks nothing
+    bool restored_geometry_ = false;
 };
 
 } // namespace vc::gui

@@ -61,7 +61,7 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
     FrameVideoInfoDst = new TFrameVideoInfo(pageSettings);
     FrameVideoInfoDst->setObjectName("FrameVideoInfoDst");
     FrameVideoInfoDst->SetCaptions(
-        tr("视频信息"), {tr("视频编码器"), tr("帧率"), tr("屏幕尺寸"), tr("视频码率(kbps)")}, tr("音频信息"),
+        tr("视频信息"), {tr("视频编码器"), tr("帧率"), tr("画面尺寸"), tr("视频码率(kbps)")}, tr("音频信息"),
         {tr("音频编码器"), tr("声道"), tr("采样率"), tr("音频码率(kbps)")});
 
     auto* buttons = new QHBoxLayout;

@@ -18,6 +18,7 @@
 #include "model/profiles/image_sequence.h"
 #include "model/profiles/profile.h"
 #include "model/settings/conversion_settings.h"
+#include "platform/translations.h"
 #include "support/recording_message_sink.h"
 
 #include <QCheckBox>
@@ -218,7 +219,40 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_FALSE(form.Chooser->btnEditProfile->isEnabled());
 }
 
+// The built-in catalogue categories read in the interface's language; the stored names and a
+// user's own names stay as they are.
+TEST_F(NewConversionWizard, BuiltInCategoriesAreShownTranslatedAndKeepTheirStoredNames) {
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "en"));
+    {
+        TFormNewConversion form(context_);
+        QComboBox* categories = form.Chooser->cbbCategory;
+        struct Case {
+            const char* stored;
+            const char* shown;
+        };
+        for (const Case c : {Case{"视频", "Video"}, Case{"音频", "Audio"}, Case{"MP4", "MP4"}}) {
+            const int index = categories->findData(QString::fromUtf8(c.stored));
+            ASSERT_GE(index, 0) << c.stored;
+            EXPECT_EQ(categories->itemText(index), QString::fromUtf8(c.shown)) << c.stored;
+        }
+        categories->setCurrentIndex(categories->findData(QStringLiteral("音频")));
+        EXPECT_EQ(form.Chooser->CurrentCategory(), "音频");
+        ASSERT_NE(form.CurrentProfile(), nullptr);
+        EXPECT_EQ(form.CurrentProfile()->Category(), "音频");
+    }
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "zh"));
+}
+
 TEST_F(NewConversionWizard, RememberedPositionsAndTheirSafeEnds) {
+    {
+        // A user who never chose gets an everyday MP4: H.264 and AAC.
+        TFormNewConversion form(context_);
+        EXPECT_EQ(form.Chooser->CurrentCategory(), "视频");
+        ASSERT_NE(form.CurrentProfile(), nullptr);
+        EXPECT_EQ(form.CurrentProfile()->Description(), "H.264/MPEG-4 AVC Video (*.mp4)");
+        EXPECT_EQ(form.CurrentProfile()->Extension(), ".mp4");
+        form.reject();
+    }
     {
         TFormNewConversion form(context_);
         SelectCategory(form, "MP4");
