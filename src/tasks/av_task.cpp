@@ -489,9 +489,10 @@ QString TConvertingTask::GetCaption(int column) const {
         const double duration = converter && converter->Duration() > 0 ? converter->Duration() : s.Duration();
         return DurationText(duration > 0 ? duration : -1);
     }
-    case 6: return started || status == TConversionSettings::stFinished
-                       ? QString::number(converter ? converter->Progress() : 100) + "%"
-                       : kUnknownText;
+    case 6:
+        return started || status == TConversionSettings::stFinished
+                   ? QString::number(converter ? converter->Progress() : 100) + "%"
+                   : kUnknownText;
     case 7: return BitrateText(started ? converter->Bitrate() : 0);
     case 8: {
         const std::int64_t left = started ? converter->RemainingSeconds() : kUnknownRemainingSeconds;

@@ -9,8 +9,8 @@
 #include "platform/thread_sem.h"
 #include "store/persistent_manager.h"
 #include "tasks/av_task.h"
-#include "tasks/slot_limit.h"
 #include "tasks/batch_plan.h"
+#include "tasks/slot_limit.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 

@@ -93,7 +93,7 @@ private:
     std::unique_ptr<SystemShutdown> logind_; // the default shutdown
     std::unique_ptr<TaskLocks> locks_;
     std::unique_ptr<TPersistentManager> store_;
-    std::unique_ptr<TSemaphore> slots_; // declared before the tree: tasks end before the pool
+    std::unique_ptr<TSemaphore> slots_;     // declared before the tree: tasks end before the pool
     std::unique_ptr<SlotLimit> slot_limit_; // in front of slots_
     bool slots_opened_ = false;
     std::unique_ptr<TTaskTree> tree_;

@@ -215,8 +215,8 @@ private:
     int64_t working_start_time_ = 0;            // µs; consumed by the input seek
     int no_packet_count_ = 0;
     bool inputs_ran_out_ = false; // the packet loop ended because every input reached its end
-    PacketPtr packet_;     // the packet being processed
-    PacketPtr out_packet_; // the copy step's output packet
+    PacketPtr packet_;            // the packet being processed
+    PacketPtr out_packet_;        // the copy step's output packet
     std::unique_ptr<FramePaths> frame_paths_;
     // The packet writer's lock: encode stages write from their own threads. Guards the muxers'
     // writes, every output stream's last_mux_dts, next_dts and packets_written, and the options'

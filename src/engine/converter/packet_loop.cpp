@@ -217,7 +217,8 @@ std::string ClockText(double seconds) {
     const auto cs = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 100));
     char text[48];
     std::snprintf(text, sizeof text, "%d:%02d:%02d.%02d", static_cast<int>(cs / 360000),
-                  static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60), static_cast<int>(cs % 100));
+                  static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60),
+                  static_cast<int>(cs % 100));
     return text;
 }
 } // namespace

@@ -119,9 +119,9 @@ private:
     RefTime seek_base_ = 0;  // source position at stream time 0
 
     std::atomic<int> volume_permille_{1000}; // read by the audio renderers for every sample
-    std::atomic<int> renderer_count_{0};   // connections_.size(), for the pins' event calls
-    std::atomic<bool> playing_{false};     // state_ == Playing, read by the tick without the lock
-    std::atomic<RefTime> end_position_{0}; // the source's duration, for the end-of-stream event
+    std::atomic<int> renderer_count_{0};     // connections_.size(), for the pins' event calls
+    std::atomic<bool> playing_{false};       // state_ == Playing, read by the tick without the lock
+    std::atomic<RefTime> end_position_{0};   // the source's duration, for the end-of-stream event
 
     mutable std::mutex event_mutex_; // guards completed_, aborted_, abort_code_
     std::condition_variable event_cv_;

@@ -13,10 +13,10 @@ namespace vc {
 namespace {
 
 struct KnownFormat {
-    const char* demuxer;     // the name av_find_input_format knows it by
-    MediaKind kind;          // what its files usually hold
-    bool own_extensions;     // take the demuxer's own list too
-    const char* extensions;  // the names its files carry, comma separated
+    const char* demuxer;    // the name av_find_input_format knows it by
+    MediaKind kind;         // what its files usually hold
+    bool own_extensions;    // take the demuxer's own list too
+    const char* extensions; // the names its files carry, comma separated
 };
 
 // The demuxers' lists are the libraries' own, but some are empty (a transport stream is found by

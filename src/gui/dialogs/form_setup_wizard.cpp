@@ -5,9 +5,15 @@
 #include "platform/message_boxes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vc::gui {
@@ -30,12 +36,33 @@ TFormSetupWizard::TFormSetupWizard(TAVConfiguration& config, QWidget* parent)
     chkShowAlert_->setChecked(config_.ShowAlert());
     chkMultiCore_ = new QCheckBox(tr("使用多核CPU加速。"), this);
     chkMultiCore_->setChecked(config_.PerformanceOptions()->ThreadCount() != 1);
+    // Where the conversions go, made when it is not there yet.
+    edtOutputFolder_ = new QLineEdit(QDir::toNativeSeparators(config_.OutputFolder()), this);
+    edtOutputFolder_->setObjectName("edtOutputFolder");
+    auto* browse = new QToolButton(this);
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(tr("选择文件夹"));
+    connect(browse, &QToolButton::clicked, this, [this] {
+        QString start = edtOutputFolder_->text().trimmed();
+        if (start.isEmpty() || !QFileInfo(start).isDir())
+            start = QDir::homePath();
+        const QString picked = QFileDialog::getExistingDirectory(this, tr("选择文件夹"), start);
+        if (!picked.isEmpty())
+            edtOutputFolder_->setText(QDir::toNativeSeparators(picked));
+    });
+    auto* folder_row = new QHBoxLayout;
+    folder_row->addWidget(edtOutputFolder_, 1);
+    folder_row->addWidget(browse);
+
     btnOk_ = new QPushButton(tr("好的，确定"), this);
     btnOk_->setDefault(true);
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(welcome);
     texts->addSpacing(8);
+    texts->addWidget(new QLabel(tr("转换后的文件保存在:"), this));
+    texts->addLayout(folder_row);
+    texts->addSpacing(4);
     texts->addWidget(chkShowAlert_);
     texts->addWidget(chkMultiCore_);
     texts->addStretch();
@@ -56,8 +83,26 @@ TFormSetupWizard::TFormSetupWizard(TAVConfiguration& config, QWidget* parent)
     });
 }
 
+void TFormSetupWizard::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Over the middle of the main window; over the middle of the screen while the window is
+    // still on its way to maximised (its place is not known yet).
+    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect area = over && over->isVisible() && !over->isMaximized() ? over->frameGeometry() : QRect();
+    if (area.isEmpty() && screen())
+        area = screen()->availableGeometry();
+    if (!area.isEmpty())
+        move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
 void TFormSetupWizard::ApplyChoices() {
     config_.SetShowAlert(chkShowAlert_->isChecked());
+    const QString folder = QDir::fromNativeSeparators(edtOutputFolder_->text().trimmed());
+    // Only a folder the user gave is taken (and made); an emptied box keeps the one there was.
+    if (!folder.isEmpty() && QDir::cleanPath(folder) != QDir::cleanPath(config_.OutputFolder())) {
+        config_.SetOutputFolder(QDir::cleanPath(folder));
+        QDir().mkpath(folder); // a failure shows when a conversion writes there
+    }
     TPerformanceOptions* performance = config_.PerformanceOptions();
     if (!chkMultiCore_->isChecked())
         performance->SetThreadCount(1);

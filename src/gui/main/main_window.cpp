@@ -101,7 +101,8 @@ void TFormMain::RestoreLayout() {
     settings.beginGroup(QStringLiteral("MainWindow"));
     restored_geometry_ = restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray());
     for (auto* splitter : findChildren<QSplitter*>())
-        splitter->restoreState(settings.value(QStringLiteral("Splitter/") + splitter->objectName()).toByteArray());
+        splitter->restoreState(
+            settings.value(QStringLiteral("Splitter/") + splitter->objectName()).toByteArray());
 }
 
 void TFormMain::SaveLayout() const {

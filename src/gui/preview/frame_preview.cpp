@@ -488,7 +488,8 @@ void TFramePreview::ShowPosition(RefTime position) {
         const QSignalBlocker block(tb_time_);
         tb_time_->setValue(static_cast<int>(position / (RefTime{tb_time_->TimerInterval()} * 10000)));
     }
-    status_panel_->setText(tr("位置: %1 影片长度: %2").arg(MarkText(position / 10), MarkText(duration_ / 10)));
+    status_panel_->setText(
+        tr("位置: %1 影片长度: %2").arg(MarkText(position / 10), MarkText(duration_ / 10)));
 }
 
 // --- marks --------------------------------------------------------------------------------------
@@ -525,7 +526,8 @@ void TFramePreview::ShowMarks() {
     const int64_t us_per_position = int64_t{tb_time_->TimerInterval()} * 1000;
     tb_time_->SetSelStart(static_cast<int>(start_mark_us_ / us_per_position));
     tb_time_->SetSelEnd(static_cast<int>(end_mark_us_ / us_per_position));
-    lbl_start_->setText(start_mark_us_ > 0 ? tr("开始[%1]").arg(MarkText(start_mark_us_)) : initial_start_text_);
+    lbl_start_->setText(start_mark_us_ > 0 ? tr("开始[%1]").arg(MarkText(start_mark_us_))
+                                           : initial_start_text_);
     lbl_end_->setText(end_mark_us_ > 0 ? tr("结尾[%1]").arg(MarkText(end_mark_us_)) : initial_end_text_);
     UpdateActions();
 }

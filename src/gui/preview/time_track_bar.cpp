@@ -39,8 +39,8 @@ int TTimeTrackBar::ValueAt(int x) const {
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
     const int span = groove.width() - handle.width();
     const int offset = x - groove.x() - handle.width() / 2;
-    return QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(offset, 0, std::max(0, span)), span,
-                                           option.upsideDown);
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(offset, 0, std::max(0, span)),
+                                           span, option.upsideDown);
 }
 
 int TTimeTrackBar::PixelOf(int value) const {

@@ -13,9 +13,10 @@ namespace {
 // the .ts file), so the translations survive an update.
 const char* const kAllMedia = QT_TRANSLATE_NOOP("MediaFileFilters", "所有媒体文件");
 const char* const kAllFiles = QT_TRANSLATE_NOOP("MediaFileFilters", "所有文件");
-const char* const kKindCaptions[] = {
-    QT_TRANSLATE_NOOP("MediaFileFilters", "视频文件"), QT_TRANSLATE_NOOP("MediaFileFilters", "音频文件"),
-    QT_TRANSLATE_NOOP("MediaFileFilters", "图片序列"), QT_TRANSLATE_NOOP("MediaFileFilters", "光盘文件与播放列表")};
+const char* const kKindCaptions[] = {QT_TRANSLATE_NOOP("MediaFileFilters", "视频文件"),
+                                     QT_TRANSLATE_NOOP("MediaFileFilters", "音频文件"),
+                                     QT_TRANSLATE_NOOP("MediaFileFilters", "图片序列"),
+                                     QT_TRANSLATE_NOOP("MediaFileFilters", "光盘文件与播放列表")};
 
 QString Tr(const char* caption) {
     return QCoreApplication::translate("vc::gui::MediaFileFilters", caption);

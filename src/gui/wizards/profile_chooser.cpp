@@ -77,7 +77,8 @@ void TProfileChooser::Open() {
     if (remembered_category_ < 0) {
         // Nothing remembered: the everyday profile, else the first of the first category.
         remembered_category_ = std::max(0, cbbCategory->findData(QString::fromUtf8(kEverydayCategory)));
-        const std::vector<TAVProfile*> in_category = catalogue_.ProfilesInCategory(CategoryName(remembered_category_));
+        const std::vector<TAVProfile*> in_category =
+            catalogue_.ProfilesInCategory(CategoryName(remembered_category_));
         for (int i = 0; i < static_cast<int>(in_category.size()); ++i)
             if (in_category[i]->Description() == QLatin1String(kEverydayProfile)) {
                 remembered_profile_ = i;

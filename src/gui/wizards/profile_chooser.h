@@ -55,7 +55,7 @@ private:
 
     TAVProfileList& catalogue_;
     QString settings_group_;
-    bool restored_ = false; // the remembered profile position was applied
+    bool restored_ = false;        // the remembered profile position was applied
     int remembered_category_ = -1; // -1: nothing remembered
     int remembered_profile_ = 0;
 };

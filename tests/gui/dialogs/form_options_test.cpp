@@ -153,9 +153,10 @@ TEST(FormOptions, SimultaneousConversionsDefaultToTheProcessorsAndAreSavedWhenCh
     struct Case {
         int configured, slot_count, want;
     };
-    for (const Case c : {Case{0, 3, 3}, Case{0, 0, DefaultSlotCount()}, Case{1, 4, 1}, Case{5, 2, std::min(5, processors * 2)},
-                         Case{999, 0, processors * 2}})
-        EXPECT_EQ(SimultaneousConversionsLimit(c.configured, c.slot_count), c.want) << c.configured << " " << c.slot_count;
+    for (const Case c : {Case{0, 3, 3}, Case{0, 0, DefaultSlotCount()}, Case{1, 4, 1},
+                         Case{5, 2, std::min(5, processors * 2)}, Case{999, 0, processors * 2}})
+        EXPECT_EQ(SimultaneousConversionsLimit(c.configured, c.slot_count), c.want)
+            << c.configured << " " << c.slot_count;
 }
 
 TEST(FormOptions, AnEmptyOutputFolderIsRefusedAndNothingIsSaved) {

@@ -119,8 +119,7 @@ TEST_F(WindowTest, MenusToolBarAndPopupsHoldTheirEntries) {
     EXPECT_EQ(menus, QStringList({"文件(&F)", "设置(&O)", "帮助(&H)"}));
     EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[0]->menu()),
               QStringList({"添加单一任务", "添加批量任务", "-", "开始", "暂停", "停止", "-", "退出"}));
-    EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()),
-              QStringList({"完成后关机", "-", "设置"}));
+    EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()), QStringList({"完成后关机", "-", "设置"}));
     EXPECT_EQ(MenuTexts(window_->TaskMenu()),
               QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录"}));
     EXPECT_EQ(MenuTexts(window_->CategoryMenu()),

@@ -15,9 +15,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -149,11 +149,11 @@ TEST_F(FramePreviewTest, KeysStepPlayAndMarkWithTheFocusAnywhereInThePreview) {
         RefTime want;
     };
     const RefTime frame_time = kSecond / 25;
-    for (const Step& s : {Step{Qt::Key_Right, 70 * kSecond + frame_time},
-                          Step{Qt::Key_Right, 70 * kSecond + 2 * frame_time},
-                          Step{Qt::Key_Left, 70 * kSecond + frame_time},
-                          Step{Qt::SHIFT | Qt::Key_Right, 71 * kSecond + frame_time},
-                          Step{Qt::SHIFT | Qt::Key_Left, 70 * kSecond + frame_time}}) {
+    for (const Step& s :
+         {Step{Qt::Key_Right, 70 * kSecond + frame_time}, Step{Qt::Key_Right, 70 * kSecond + 2 * frame_time},
+          Step{Qt::Key_Left, 70 * kSecond + frame_time},
+          Step{Qt::SHIFT | Qt::Key_Right, 71 * kSecond + frame_time},
+          Step{Qt::SHIFT | Qt::Key_Left, 70 * kSecond + frame_time}}) {
         QTest::keyClick(frame->TimeBar(), s.key.key(), s.key.keyboardModifiers());
         EXPECT_EQ(frame->Graph().CurrentPosition(), s.want) << s.key.toCombined();
     }
@@ -216,8 +216,9 @@ TEST(FramePreviewMarks, MarkTextAndTrimmingRules) {
         int64_t us;
         const char* text;
     };
-    for (const Case c : {Case{0, "0:00:00.000"}, Case{3725000000, "1:02:05.000"}, Case{1600000, "0:00:01.600"},
-                         Case{59999600, "0:01:00.000"}, Case{500, "0:00:00.001"}, Case{-5, "0:00:00.000"}})
+    for (const Case c :
+         {Case{0, "0:00:00.000"}, Case{3725000000, "1:02:05.000"}, Case{1600000, "0:00:01.600"},
+          Case{59999600, "0:01:00.000"}, Case{500, "0:00:00.001"}, Case{-5, "0:00:00.000"}})
         EXPECT_EQ(TFramePreview::MarkText(c.us), c.text) << c.us;
 
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -320,9 +321,9 @@ TEST_F(FramePreviewTest, AClickOnTheSliderLandsWithinAFrameOfThePointAndDragsOn)
         const int x = bar->PixelOf(static_cast<int>(bar->maximum() * fraction));
         const RefTime point = RefTime{bar->ValueAt(x)} * 10000;
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
-        ASSERT_TRUE(RunEventsUntil(
-            [&] { return std::llabs(frame->Graph().CurrentPosition() - point) <= frame_time; },
-            std::chrono::seconds(5)))
+        ASSERT_TRUE(
+            RunEventsUntil([&] { return std::llabs(frame->Graph().CurrentPosition() - point) <= frame_time; },
+                           std::chrono::seconds(5)))
             << fraction << ": at " << frame->Graph().CurrentPosition() << ", clicked " << point;
     }
     const int from = bar->PixelOf(bar->maximum() / 2), to = bar->PixelOf(bar->maximum() * 3 / 4);
@@ -360,4 +361,3 @@ TEST_F(FramePreviewTest, DraggingTheSliderSeeksAndTheEndRestsOnTheLastPicture) {
 
 } // namespace
 } // namespace vc::test
-

@@ -102,7 +102,8 @@ TEST_F(NewBatchWizard, AFolderAddsItsMediaFilesWithSubFoldersWhenTicked) {
     form.btnAddFolder->click();
     ASSERT_EQ(chooser.Questions().size(), 1u);
     EXPECT_EQ(chooser.Questions()[0].kind, gui::TFileQuestion::Kind::Folder);
-    EXPECT_EQ(form.Files(), (QStringList{f + "/a.MTS", f + "/b.webm", f + "/day2/c.m2ts", f + "/day2/cam/d.opus"}));
+    EXPECT_EQ(form.Files(),
+              (QStringList{f + "/a.MTS", f + "/b.webm", f + "/day2/c.m2ts", f + "/day2/cam/d.opus"}));
 
     form.lstFiles->clear();
     form.chkSubFolders->setChecked(false);

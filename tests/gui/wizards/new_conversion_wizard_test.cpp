@@ -105,21 +105,36 @@ TEST(MediaFileFilters, OfferEveryCommonMediaFileUnderAllMediaAndItsKind) {
         const char* name;
         const char* kind;
     };
-    for (const Case c : {Case{"clip.webm", "视频文件"},     Case{"clip.mkv", "视频文件"},
-                         Case{"clip.mts", "视频文件"},      Case{"CLIP.MTS", "视频文件"},
-                         Case{"clip.m2ts", "视频文件"},     Case{"clip.ts", "视频文件"},
-                         Case{"clip.ogv", "视频文件"},      Case{"clip.flv", "视频文件"},
-                         Case{"clip.3gp", "视频文件"},      Case{"clip.mov", "视频文件"},
-                         Case{"clip.mp4", "视频文件"},      Case{"clip.avi", "视频文件"},
-                         Case{"clip.wmv", "视频文件"},      Case{"clip.mpg", "视频文件"},
-                         Case{"clip.vob", "视频文件"},      Case{"clip.m4v", "视频文件"},
-                         Case{"sound.wav", "音频文件"},     Case{"sound.flac", "音频文件"},
-                         Case{"sound.opus", "音频文件"},    Case{"sound.m4a", "音频文件"},
-                         Case{"sound.mp3", "音频文件"},     Case{"sound.ogg", "音频文件"},
-                         Case{"sound.aac", "音频文件"},     Case{"sound.wma", "音频文件"},
-                         Case{"sound.ac3", "音频文件"},     Case{"sound.mka", "音频文件"},
-                         Case{"frame0001.png", "图片序列"}, Case{"IMG_0001.JPG", "图片序列"},
-                         Case{"index.m3u8", "光盘文件与播放列表"}, Case{"00001.m2ts", "光盘文件与播放列表"}}) {
+    for (const Case c : {Case{"clip.webm", "视频文件"},
+                         Case{"clip.mkv", "视频文件"},
+                         Case{"clip.mts", "视频文件"},
+                         Case{"CLIP.MTS", "视频文件"},
+                         Case{"clip.m2ts", "视频文件"},
+                         Case{"clip.ts", "视频文件"},
+                         Case{"clip.ogv", "视频文件"},
+                         Case{"clip.flv", "视频文件"},
+                         Case{"clip.3gp", "视频文件"},
+                         Case{"clip.mov", "视频文件"},
+                         Case{"clip.mp4", "视频文件"},
+                         Case{"clip.avi", "视频文件"},
+                         Case{"clip.wmv", "视频文件"},
+                         Case{"clip.mpg", "视频文件"},
+                         Case{"clip.vob", "视频文件"},
+                         Case{"clip.m4v", "视频文件"},
+                         Case{"sound.wav", "音频文件"},
+                         Case{"sound.flac", "音频文件"},
+                         Case{"sound.opus", "音频文件"},
+                         Case{"sound.m4a", "音频文件"},
+                         Case{"sound.mp3", "音频文件"},
+                         Case{"sound.ogg", "音频文件"},
+                         Case{"sound.aac", "音频文件"},
+                         Case{"sound.wma", "音频文件"},
+                         Case{"sound.ac3", "音频文件"},
+                         Case{"sound.mka", "音频文件"},
+                         Case{"frame0001.png", "图片序列"},
+                         Case{"IMG_0001.JPG", "图片序列"},
+                         Case{"index.m3u8", "光盘文件与播放列表"},
+                         Case{"00001.m2ts", "光盘文件与播放列表"}}) {
         EXPECT_TRUE(matches(filters.first(), c.name)) << c.name;
         const QString filter = kind_filter(c.kind);
         ASSERT_FALSE(filter.isEmpty()) << c.kind;
@@ -130,7 +145,8 @@ TEST(MediaFileFilters, OfferEveryCommonMediaFileUnderAllMediaAndItsKind) {
     EXPECT_FALSE(matches(kind_filter("音频文件"), "clip.mp4"));
     for (const char* other : {"notes.txt", "clip.mp4.part", "setup.exe"})
         for (int i = 0; i + 1 < filters.size(); ++i)
-            EXPECT_FALSE(matches(filters[i], other)) << other << " under " << filters[i].left(20).toStdString();
+            EXPECT_FALSE(matches(filters[i], other))
+                << other << " under " << filters[i].left(20).toStdString();
 }
 
 TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) {
@@ -158,7 +174,8 @@ TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) 
         const std::string text = sink.Texts()[0];
         EXPECT_EQ(text.rfind("Invalid Video/Audio File\n", 0), 0u) << text;
         EXPECT_NE(text.find(MediaPath(bad).toStdString() + ": "), std::string::npos) << text;
-        EXPECT_GT(text.size(), std::string("Invalid Video/Audio File\n").size() + MediaPath(bad).size() + 4) << text;
+        EXPECT_GT(text.size(), std::string("Invalid Video/Audio File\n").size() + MediaPath(bad).size() + 4)
+            << text;
         sink.Clear();
     }
     // Cancelling changes nothing; the dialog opens at the current source.

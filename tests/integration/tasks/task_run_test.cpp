@@ -175,11 +175,15 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
 TEST_F(TaskRunTest, ASourceEndingWellBeforeItsStatedLengthFinishesWithAWarning) {
     TSemaphore* sem = Pool(2);
     const auto whole = dir_ / "whole.mp4";
-    ASSERT_EQ(test::RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                          "testsrc=size=160x120:rate=25:duration=8.3", "-f", "lavfi", "-i",
-                                          "sine=frequency=440:sample_rate=48000:duration=8.3", "-c:v", "libx264",
-                                          "-preset", "veryfast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                          "-movflags", "+faststart", whole.string()})
+    ASSERT_EQ(test::RunProcess(
+                  "ffmpeg",
+                  {"-nostdin",    "-v",      "error",     "-y",
+                   "-f",          "lavfi",   "-i",        "testsrc=size=160x120:rate=25:duration=8.3",
+                   "-f",          "lavfi",   "-i",        "sine=frequency=440:sample_rate=48000:duration=8.3",
+                   "-c:v",        "libx264", "-preset",   "veryfast",
+                   "-g",          "25",      "-pix_fmt",  "yuv420p",
+                   "-c:a",        "aac",     "-movflags", "+faststart",
+                   whole.string()})
                   .exit_code,
               0);
     // The index at the front says 8.3 s; the data after it is cut at 30 % of the file.

@@ -81,18 +81,22 @@ protected:
 TEST(CellText, OneRulePerKindOfFigure) {
     const QString unknown = QStringLiteral("\u2014");
     const std::vector<std::pair<double, QString>> durations{
-        {3725.5, "1:02:06"}, {3724.5, "1:02:04"}, {0, "0:00:00"}, {362439, "100:40:39"},
+        {3725.5, "1:02:06"}, {3724.5, "1:02:04"}, {0, "0:00:00"},         {362439, "100:40:39"},
         {59.4, "0:00:59"},   {-1, unknown},       {std::nan(""), unknown}};
     for (const auto& [seconds, text] : durations)
         EXPECT_EQ(DurationText(seconds), text) << seconds;
-    const std::vector<std::pair<double, QString>> rates{{0, unknown},       {-3, unknown},     {0.6, "1"},
-                                                        {339.36, "339"},    {1319.8, "1320"},  {96, "96"},
+    const std::vector<std::pair<double, QString>> rates{{0, unknown},          {-3, unknown},    {0.6, "1"},
+                                                        {339.36, "339"},       {1319.8, "1320"}, {96, "96"},
                                                         {1234567.8, "1234568"}};
     for (const auto& [rate, text] : rates)
         EXPECT_EQ(BitrateText(rate), text) << rate;
-    const std::vector<std::pair<std::int64_t, QString>> sizes{
-        {0, "0 KB"},           {2047, "2 KB"},          {1023 * 1024, "1023 KB"},         {1024 * 1024, "1.0 MB"},
-        {3040870, "2.9 MB"},   {1536LL << 20, "1.5 GB"}, {-1, unknown}};
+    const std::vector<std::pair<std::int64_t, QString>> sizes{{0, "0 KB"},
+                                                              {2047, "2 KB"},
+                                                              {1023 * 1024, "1023 KB"},
+                                                              {1024 * 1024, "1.0 MB"},
+                                                              {3040870, "2.9 MB"},
+                                                              {1536LL << 20, "1.5 GB"},
+                                                              {-1, unknown}};
     for (const auto& [bytes, text] : sizes)
         EXPECT_EQ(SizeText(bytes), text) << bytes;
 
@@ -200,7 +204,8 @@ TEST_F(TaskModelTest, UnfinishedRowsComeBackOnceAsFailedAndADamagedOneStillLoads
     EXPECT_EQ(restored->Category(), &node);
     // What the store and the files on disk tell; what only a run measures is not known.
     const QString unknown = QStringLiteral("\u2014");
-    const QStringList cells = {"a.mov", "4 KB", "a.mp4", "3 KB", "MP4 Video", "1:02:05", unknown, unknown, unknown, unknown};
+    const QStringList cells = {"a.mov",   "4 KB",  "a.mp4", "3 KB",  "MP4 Video",
+                               "1:02:05", unknown, unknown, unknown, unknown};
     for (int column = 0; column < static_cast<int>(cells.size()); ++column)
         EXPECT_EQ(restored->GetCaption(column), cells[column]) << column;
     EXPECT_EQ(restored->Log(), (QStringList{"opened a.mov", "stopped at 0:0:2"}));
