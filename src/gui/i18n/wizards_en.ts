@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>vc::gui::CatalogueCategories</name>
+    <message>
+        <source>视频</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+</context>
+<context>
     <name>vc::gui::MediaFileFilters</name>
     <message>
         <source>所有媒体文件</source>
@@ -41,10 +52,6 @@
     <message>
         <source>帧率</source>
         <translation>Frame Rate</translation>
-    </message>
-    <message>
-        <source>屏幕尺寸</source>
-        <translation>Frame Size</translation>
     </message>
     <message>
         <source>视频码率(kbps)</source>
@@ -97,6 +104,10 @@
     <message>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>画面尺寸</source>
+        <translation>Frame Size</translation>
     </message>
 </context>
 <context>
@@ -630,10 +641,6 @@
         <translation>Video</translation>
     </message>
     <message>
-        <source>屏幕尺寸</source>
-        <translation>Frame Size</translation>
-    </message>
-    <message>
         <source>视频编码器</source>
         <translation>Video Encoder</translation>
     </message>
@@ -644,6 +651,10 @@
     <message>
         <source>视频码率(kbps)</source>
         <translation>Video Bitrate (kbps)</translation>
+    </message>
+    <message>
+        <source>画面尺寸</source>
+        <translation>Frame Size</translation>
     </message>
 </context>
 <context>

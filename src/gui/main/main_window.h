@@ -40,6 +40,9 @@ public:
 
     // Once the window is on the screen: the setup wizard on the first run.
     void Started();
+    // Whether the window's size and place came from the last run (then it is shown as it was
+    // left; a first start shows it maximised).
+    bool RestoredGeometry() const { return restored_geometry_; }
 
     // A request from the new-conversion wizard: one task, started at once.
     void AddConversion(const TConversionSettings& settings);
@@ -110,10 +113,6 @@ protected:
     // Asks "N conversions are unfinished. Stop them and quit?" while any task of this program
     // converts, waits or is paused: yes stops them as Stop does, no keeps the window.
     void closeEvent(QCloseEvent* event) override;
-
-    // Whether the window's size and place came from the last run (then it is shown as it was
-    // left; a first start shows it maximised).
-    bool RestoredGeometry() const { return restored_geometry_; }
 
 private:
     void CreateActions();
