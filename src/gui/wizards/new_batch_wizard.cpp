@@ -195,6 +195,8 @@ bool TFormNewBatch::ConfirmTargets() {
     // Each task's output as the batch will name it. A file listed twice, two files of one name,
     // or an output another unfinished task writes would have two runs write one file: the later
     // one is numbered only when the user agrees (the batch then becomes tasks the same way).
+    if (!FolderIsWritable(edtSavePath->FileName()))
+        return false;
     const std::unique_ptr<TConversionSettings> settings = GetConversionSettings();
     const TaskLocks locks(TaskLocks::DefaultFolder());
     const std::vector<TBatchItem> plan = PlanBatch(*settings, &locks, BatchClashes::Number);
@@ -215,6 +217,16 @@ bool TFormNewBatch::ConfirmTargets() {
                                 .arg(numbered.join('\n'))
                                 .toStdString()))
             return false;
+    }
+    // A file of the batch whose output would be the file itself is refused, as in one conversion.
+    for (const TBatchItem& item : plan) {
+        const QFileInfo source(item.source), target(item.target);
+        if (source.isFile() && target.exists() && source.canonicalFilePath() == target.canonicalFilePath()) {
+            ShowErrorMessage(tr("目标文件就是源文件，不能覆盖它:\n%1")
+                                 .arg(QDir::toNativeSeparators(item.target))
+                                 .toStdString());
+            return false;
+        }
     }
     QStringList existing;
     for (const TBatchItem& item : plan)

@@ -219,6 +219,16 @@ int TFormNewConversion::FinishThreadCount() const {
 
 bool TFormNewConversion::ConfirmTargets() {
     const QString target = edtSavePath->FileName().trimmed();
+    // Writing over the source would destroy what is being read: refused, never offered.
+    const QFileInfo target_info(target), source_info(SourceName());
+    if (FileTabSelected() && source_info.isFile() && target_info.exists() &&
+        target_info.canonicalFilePath() == source_info.canonicalFilePath()) {
+        ShowErrorMessage(
+            tr("目标文件就是源文件，不能覆盖它:\n%1").arg(QDir::toNativeSeparators(target)).toStdString());
+        return false;
+    }
+    if (!FolderIsWritable(target_info.absolutePath()))
+        return false;
     if (!QFileInfo::exists(target))
         return true;
     return ConfirmWarning(

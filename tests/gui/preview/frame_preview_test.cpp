@@ -142,6 +142,8 @@ TEST_F(FramePreviewTest, MarksTakeTheExactPositionAndTrimTheConversion) {
 TEST_F(FramePreviewTest, KeysStepPlayAndMarkWithTheFocusAnywhereInThePreview) {
     ASSERT_TRUE(Open(Media("flash_beep.mp4")));
     PausedAt(70 * kSecond);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     frame->TimeBar()->setFocus();
     ASSERT_TRUE(RunEventsUntil([&] { return frame->TimeBar()->hasFocus(); }, std::chrono::seconds(2)));
     struct Step {

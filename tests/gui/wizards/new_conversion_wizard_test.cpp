@@ -303,7 +303,7 @@ TEST_F(NewConversionWizard, RememberedPositionsAndTheirSafeEnds) {
     }
 }
 
-TEST_F(NewConversionWizard, FinishingFromTheSettingsPageLeavesTheFiltersOut) {
+TEST_F(NewConversionWizard, FinishingFromTheSettingsPageKeepsTheFilters) {
     TFormNewConversion form(context_);
     form.show();
     form.SetSource(MediaPath("h264_aac.mp4"));
@@ -318,10 +318,44 @@ TEST_F(NewConversionWizard, FinishingFromTheSettingsPageLeavesTheFiltersOut) {
                                                          d->btnOk->click();
                                                      }));
     ASSERT_EQ(form.FilterPage->FilterCount(), 2);
+    const QString added = form.FilterPage->VideoFilters();
+    EXPECT_TRUE(added.contains("vflip")) << added.toStdString();
+    // Back on the settings page, Start takes the filters all the same.
     form.btnBack->click();
     form.btnFinish->click();
     ASSERT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->FilterOptions()->VideoFilters(), "");
+    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->FilterOptions()->VideoFilters(), added);
+}
+
+// A target that is the source itself, or in a folder that cannot be written, is refused with a
+// word while the wizard stays open: no question offers to replace the source.
+TEST_F(NewConversionWizard, ATargetThatIsTheSourceOrCannotBeWrittenIsRefusedBeforeClosing) {
+    const QString source = QString::fromStdString((dir_ / "clip.mp4").string());
+    ASSERT_TRUE(QFile::copy(MediaPath("h264_aac.mp4"), source));
+    // A folder nobody can make: its parent is a file (permissions would not stop root).
+    const QString blocked = QString::fromStdString((dir_ / "notes.txt").string());
+    QFile(blocked).open(QIODevice::WriteOnly);
+    struct Case {
+        QString target;
+        const char* said;
+    };
+    for (const Case& c : {Case{source, "目标文件就是源文件，不能覆盖它:\n"},
+                          Case{blocked + "/out/clip.mp4", "无法写入文件夹:\n"}}) {
+        RecordingMessageSink sink(true); // would say yes to a replace question
+        TFormNewConversion form(context_);
+        form.show();
+        form.SetSource(source);
+        SelectCategory(form, "MP4");
+        SelectProfile(form, "MPEG-4 Video (*.mp4)");
+        ASSERT_TRUE(FinishEnabledSoon(form));
+        form.edtSavePath->SetFileName(c.target);
+        form.btnFinish->click();
+        EXPECT_NE(form.result(), QDialog::Accepted) << c.said;
+        EXPECT_TRUE(form.isVisible()) << c.said;
+        ASSERT_EQ(sink.Texts().size(), 1u) << c.said;
+        EXPECT_EQ(sink.Texts()[0].rfind(c.said, 0), 0u) << sink.Texts()[0];
+    }
+    EXPECT_TRUE(test::DecodesCleanly(source.toStdString())); // the source is as it was
 }
 
 TEST_F(NewConversionWizard, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {
