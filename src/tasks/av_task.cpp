@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vc {
 
@@ -445,6 +446,58 @@ void TAVTask::ConverterComplete() {
 
 // --- TConvertingTask --------------------------------------------------------------------------
 
+QStringList RunSummary(const TConversionSettings& s) {
+    const TAVConvertOptions* o = s.ConvertOptions();
+    auto kbits = [](int bits_per_second) {
+        return bits_per_second > 0 ? QStringLiteral(", %1 kb/s").arg(bits_per_second / 1000) : QString();
+    };
+    QStringList lines;
+    const QString source =
+        s.SourceType() == TConversionSettings::stDvd ? SourceNameText(s) : s.SourceFiles().value(0);
+    lines << QStringLiteral("Source: %1").arg(source)
+          << QStringLiteral("Target: %1").arg(s.TargetFile().trimmed());
+    if (!s.Profile().isEmpty())
+        lines << QStringLiteral("Profile: %1").arg(s.Profile());
+    const TVideoOptions* v = o->VideoOptions();
+    if (v->VideoDisable())
+        lines << QStringLiteral("Video: none");
+    else if (v->VideoStreamCopy())
+        lines << QStringLiteral("Video: copied");
+    else
+        lines << QStringLiteral("Video: %1, %2%3")
+                     .arg(v->EncoderVideoCodecName().isEmpty() ? QStringLiteral("the format's default")
+                                                               : v->EncoderVideoCodecName(),
+                          v->FrameWidth() > 0 && v->FrameHeight() > 0
+                              ? QStringLiteral("%1x%2").arg(v->FrameWidth()).arg(v->FrameHeight())
+                              : QStringLiteral("the source's picture size"),
+                          kbits(v->Bitrate()));
+    const TAudioOptions* a = o->AudioOptions();
+    if (a->AudioDisable())
+        lines << QStringLiteral("Audio: none");
+    else if (a->AudioStreamCopy())
+        lines << QStringLiteral("Audio: copied");
+    else
+        lines << QStringLiteral("Audio: %1%2%3%4")
+                     .arg(a->EncoderAudioCodecName().isEmpty() ? QStringLiteral("the format's default")
+                                                               : a->EncoderAudioCodecName(),
+                          a->AudioSampleRate() > 0 ? QStringLiteral(", %1 Hz").arg(a->AudioSampleRate())
+                                                   : QString(),
+                          a->AudioChannels() > 0 ? QStringLiteral(", %1 channels").arg(a->AudioChannels())
+                                                 : QString(),
+                          kbits(a->Bitrate()));
+    if (!o->FilterOptions()->VideoFilters().trimmed().isEmpty())
+        lines << QStringLiteral("Filters: %1").arg(o->FilterOptions()->VideoFilters().trimmed());
+    if (o->StartTime() > 0 || o->RecordingTime() < std::numeric_limits<std::int64_t>::max() / 2)
+        lines << QStringLiteral("Part: from %1%2")
+                     .arg(DurationText(static_cast<double>(o->StartTime()) / 1e6),
+                          o->RecordingTime() < std::numeric_limits<std::int64_t>::max() / 2
+                              ? QStringLiteral(" for %1").arg(
+                                    DurationText(static_cast<double>(o->RecordingTime()) / 1e6))
+                              : QString());
+    lines << QStringLiteral("Started: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+    return lines;
+}
+
 QString TConvertingTask::GetCaption(int column) const {
     const TConversionSettings& s = Settings();
     auto file_size = [](const QString& path) -> std::int64_t {
@@ -564,15 +617,15 @@ void TConvertingTask::Start(TSemaphore* sem) {
 
     TAVConverter& converter = Converter();
     TAVTask::Start(sem);
-    {
-        // Clear the log; the row shows the empty one.
-        SetLogText(QString());
-        ShowLogIfSelected();
-    }
     converter.SetInputFiles({input});
     if (!s.TargetFolder().trimmed().isEmpty()) {
         s.SetTargetFile(ResolveOutputPath(s));
         s.SetTargetFolder(QString());
+    }
+    {
+        // A new log: what this run is, then the library's lines.
+        SetLogText(RunSummary(s).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        ShowLogIfSelected();
     }
     converter.SetConvertOptions(s.ConvertOptions());
     // The task keeps the first picture's name of a sequence; the converter gets the pattern.

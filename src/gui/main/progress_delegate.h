@@ -14,7 +14,8 @@ public:
     // The percentage a cell's text shows ("0%" … "100%"), or -1 when it is no progress cell.
     static int ProgressOf(const QString& text);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
 
 } // namespace vc::gui

@@ -17,8 +17,12 @@ namespace vc::gui {
 namespace {
 
 TEST(ProgressDelegate, DrawsABarAsFarAsTheProgressGoesAndLeavesOtherCellsAlone) {
-    for (const auto& [text, value] : std::vector<std::pair<QString, int>>{
-             {"42%", 42}, {"0%", 0}, {"100%", 100}, {QStringLiteral("\u2014"), -1}, {"clip.mp4", -1}, {"7a%", -1}})
+    for (const auto& [text, value] : std::vector<std::pair<QString, int>>{{"42%", 42},
+                                                                          {"0%", 0},
+                                                                          {"100%", 100},
+                                                                          {QStringLiteral("\u2014"), -1},
+                                                                          {"clip.mp4", -1},
+                                                                          {"7a%", -1}})
         EXPECT_EQ(TProgressDelegate::ProgressOf(text), value) << text.toStdString();
 
     QStandardItemModel model(1, 1);

@@ -157,6 +157,13 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
     TConversionSettings stored;
     TPersistentManager::ReadConvertSettings(stored, row->ConvertSettings);
     EXPECT_NEAR(stored.Duration(), 5.0, 0.2);
+    // The log begins with what the run was, then the library's lines.
+    const QStringList log = row->Log.split("\r\n");
+    ASSERT_GE(log.size(), 6);
+    EXPECT_EQ(log.mid(0, 5),
+              (QStringList{"Source: " + QString::fromStdString(test::Media("h264_aac.mp4").string()),
+                           "Target: " + output, "Profile: MKV copy", "Video: copied", "Audio: copied"}));
+    EXPECT_TRUE(log[5].startsWith("Started: ")) << log[5].toStdString();
     // The task moved into the category on screen, shown finished.
     ASSERT_EQ(category->Tasks().size(), 1u);
     ASSERT_EQ(view_.rows.size(), 1u);
