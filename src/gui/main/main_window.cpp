@@ -232,6 +232,11 @@ void TFormMain::CreateFrames() {
     explorer_ = new TFrameExplorer(this);
     list_ = new TFrameList(this);
     list_->SetTaskModel(list_model_);
+    // A double click or Enter on a finished row plays its output.
+    connect(list_, &QAbstractItemView::activated, this, [this] {
+        if (actOpenConverted->isEnabled() || (SelectedTask() && SelectedTask()->ConvertedIsValid()))
+            OpenConverted();
+    });
     info_ = new TFrameInfo(this);
 
     if (TTaskTree* tree = session_->Tree()) {
@@ -518,8 +523,12 @@ void TFormMain::OpenSource() {
 
 void TFormMain::OpenConverted() {
     // The desktop's player for the file.
-    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid())
-        OpenDocument(task->Settings().TargetFile().trimmed());
+    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid()) {
+        const QString file = task->Settings().TargetFile().trimmed();
+        if (!OpenDocument(file))
+            ShowErrorMessage(
+                tr("没有可以打开这个文件的程序:\n%1").arg(QDir::toNativeSeparators(file)).toStdString());
+    }
 }
 
 void TFormMain::ExploreConverted() {

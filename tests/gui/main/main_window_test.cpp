@@ -252,6 +252,11 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     EXPECT_EQ(shell_.calls, QStringList({"open " + QString::fromStdString(Media("h264_aac.mp4").string()),
                                          "open " + existing_target, "select " + existing_target,
                                          "folder " + QString::fromStdString((dir_ / "films").string())}));
+    // Enter (or a double click) on a finished row plays its output.
+    shell_.calls.clear();
+    window_->List()->setFocus();
+    emit window_->List()->activated(window_->List()->currentIndex());
+    EXPECT_EQ(shell_.calls, QStringList({"open " + existing_target}));
     window_->actShutdown->trigger();
     EXPECT_TRUE(AVConfiguration().ShutdownWhenDone());
 }
