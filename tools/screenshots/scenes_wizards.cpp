@@ -138,10 +138,8 @@ QString DiscFolder() {
 
 // Plays the preview for a moment and sets the marks at `start_s` and `end_s`, paused at the end.
 void PlayAndMark(TFramePreview& preview, int start_s, int end_s) {
-    preview.Play();
-    shots::RunEventsFor(std::chrono::milliseconds(800));
-    preview.Pause();
-    preview.SeekTo(static_cast<RefTime>(start_s) * kUnitsPerSecond);
+    // Marked without playing: an opened source rests on its first picture.
+    preview.SeekTo(static_cast<RefTime>(start_s) * kUnitsPerSecond + kUnitsPerSecond * 12 / 25);
     shots::RunEventsFor(std::chrono::milliseconds(300));
     preview.SetStartAction()->trigger();
     preview.SeekTo(static_cast<RefTime>(end_s) * kUnitsPerSecond);

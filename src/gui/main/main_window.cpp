@@ -146,7 +146,7 @@ void TFormMain::CreateActions() {
     actPauseTask = make("actPauseTask", tr("暂停"), &TFormMain::PauseTask);
     actStopTask = make("actStopTask", tr("停止"), &TFormMain::StopTask);
     actExit = make("actExit", tr("退出"), nullptr);
-    actExit->setShortcut(QKeySequence::Quit); // Ctrl+Q, through the close question
+    actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // through the close question
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShutdown = make("actShutdown", tr("完成后关机"), nullptr);
     actShutdown->setCheckable(true);
@@ -233,10 +233,7 @@ void TFormMain::CreateFrames() {
     list_ = new TFrameList(this);
     list_->SetTaskModel(list_model_);
     // A double click or Enter on a finished row plays its output.
-    connect(list_, &QAbstractItemView::activated, this, [this] {
-        if (actOpenConverted->isEnabled() || (SelectedTask() && SelectedTask()->ConvertedIsValid()))
-            OpenConverted();
-    });
+    connect(list_, &QAbstractItemView::activated, this, &TFormMain::OpenConverted);
     info_ = new TFrameInfo(this);
 
     if (TTaskTree* tree = session_->Tree()) {

@@ -159,7 +159,7 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
     EXPECT_NEAR(stored.Duration(), 5.0, 0.2);
     // The log begins with what the run was, then the library's lines.
     const QStringList log = row->Log.split("\r\n");
-    ASSERT_GE(log.size(), 6);
+    ASSERT_GE(log.size(), 6) << row->Log.toStdString();
     EXPECT_EQ(log.mid(0, 5),
               (QStringList{"Source: " + QString::fromStdString(test::Media("h264_aac.mp4").string()),
                            "Target: " + output, "Profile: MKV copy", "Video: copied", "Audio: copied"}));
