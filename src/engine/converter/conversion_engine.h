@@ -94,6 +94,7 @@ struct OutputStream {
     int scaler_flags = 0;
     float frame_aspect_ratio = 0;
     AVRational frame_rate{0, 0};
+    bool frame_size_given = false; // the frame size came from the options or a standard, not the source
     bool stream_copy = false;
     BitstreamFilterChain bsf;
 
