@@ -362,9 +362,9 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
                 ost.frame_aspect_ratio =
                     static_cast<float>(StandardAspect(standard, enc->width, enc->height, source_dar));
         } else if (ost.frame_rate.num > 0 && ost.frame_rate.den > 0 && TakesAnyFrameRate(muxer) &&
-                   !options_.VideoOptions()->FixedFrameRate()) {
+                   !options_.VideoOptions()->FixedFrameRate() && !options_.VideoOptions()->ForceFPS()) {
             // The profile's rate is an upper bound: a slower source keeps its own rate rather than
-            // have pictures repeated, which judders and costs bits.
+            // have pictures repeated, which judders and costs bits. A forced rate stays exact.
             const AVRational bound = ost.frame_rate;
             ost.frame_rate = BoundFrameRate(bound, source_rate);
             if (av_cmp_q(ost.frame_rate, bound) != 0)
