@@ -7,6 +7,7 @@
 #include "engine/media/display_rotation.h"
 #include "engine/media/log_routing.h"
 #include "engine/media/show_error.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -71,6 +72,12 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
     OutputEncodeState& out = Out(ost);
     AVCodecContext* enc = ost.enc_ctx.get();
     AVCodecContext* dec = ist.dec_ctx.get();
+    // A damaged header can leave no channels or no rate: say so rather than fail in the graph.
+    if (!rebuild_frame_ && (dec->ch_layout.nb_channels <= 0 || dec->sample_rate <= 0))
+        throw Error(
+            "Audio stream " + StreamText(ist.file_index, ist.st) + " has " +
+            (dec->ch_layout.nb_channels <= 0 ? std::string("no channels") : std::string("no sample rate")) +
+            ": its sound cannot be converted (the file may be damaged)");
     out.graph.reset(avfilter_graph_alloc());
     if (!out.graph)
         fail();
@@ -166,6 +173,14 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
 void FramePathsImpl::BuildVideoGraph(OutputStream& ost, InputStream& ist) {
     OutputEncodeState& out = Out(ost);
     AVCodecContext* enc = ost.enc_ctx.get();
+    // A graph whose source has no picture format cannot be built; say which stream it is.
+    const int source_format = rebuild_frame_ ? rebuild_frame_->format : ist.dec_ctx->pix_fmt;
+    const AVPixFmtDescriptor* desc =
+        source_format < 0 ? nullptr : av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source_format));
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        throw Error("The picture format of video stream " + StreamText(ist.file_index, ist.st) + " is " +
+                    (desc ? std::string("unsupported (") + desc->name + ")" : std::string("unknown")) +
+                    ": its pictures cannot be converted (the file may be damaged)");
     const bool deinterlace = engine_.options().VideoOptions()->Deinterlace() && !out.deinterlace_failed;
     if (!ConfigureVideoGraph(ost, ist, deinterlace)) {
         if (!deinterlace || !ConfigureVideoGraph(ost, ist, false))
@@ -220,9 +235,9 @@ bool FramePathsImpl::ConfigureVideoGraph(OutputStream& ost, InputStream& ist, bo
         if (f->sample_aspect_ratio.num > 0)
             sar = f->sample_aspect_ratio;
     }
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                  src.width, src.height, src.format, ist.st->time_base.num, ist.st->time_base.den, sar.num,
-                  sar.den);
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%s:time_base=%d/%d:pixel_aspect=%d/%d",
+                  src.width, src.height, av_get_pix_fmt_name(static_cast<AVPixelFormat>(src.format)),
+                  ist.st->time_base.num, ist.st->time_base.den, sar.num, sar.den);
     out.source = AddFilter(graph, "buffer", "src", args);
     if (!out.source)
         return false;

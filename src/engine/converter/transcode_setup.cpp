@@ -3,8 +3,10 @@
 // and decoders, the input clocks, metadata and chapters, and the output headers.
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/converter.h"
+#include "engine/converter/live_temporaries.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/ff_error.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -150,6 +152,10 @@ std::string ConversionEngine::NoStreamText(const OutputFile& of) const {
         }
     }
     const std::string input = inputs_.size() == 1 ? inputs_.front() : std::string("the input");
+    if (empty && empty->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+        empty->st->codecpar->sample_rate > 0 && empty->st->codecpar->ch_layout.nb_channels <= 0)
+        return input + ": " + InputStreamName(*empty) +
+               " has no channels (its header is damaged): there is nothing to convert into " + of.Shown();
     if (empty)
         return input + ": " + InputStreamName(*empty) + " holds no data: there is nothing to convert into " +
                of.Shown();
@@ -437,10 +443,16 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
 }
 
 bool ConversionEngine::SetupTranscode() {
-    if (!owner_.AcquireSlotForStart())
+    watch_->SetWaiting(true);
+    const bool started = owner_.AcquireSlotForStart();
+    watch_->SetWaiting(false);
+    if (!started)
         return false;
-    for (auto& of : output_files_)
+    for (auto& of : output_files_) {
         OpenOutputFile(of);
+        if (!of.temp_name.empty())
+            RegisterLiveTemporary(of.temp_name);
+    }
 
     for (auto& of : output_files_) {
         if (of.streams.empty() && !(of.ctx->oformat->flags & AVFMT_NOSTREAMS))
@@ -455,6 +467,8 @@ bool ConversionEngine::SetupTranscode() {
         InputStream& ist = *input_streams_[ost->source_index];
         av_dict_copy(&ost->st->metadata, ist.st->metadata, AV_DICT_DONT_OVERWRITE);
         ost->st->disposition = ist.st->disposition;
+        if (ost->stream_copy && ost->type == AVMEDIA_TYPE_SUBTITLE)
+            FitCopiedSubtitle(*ost, ist);
         if (ost->stream_copy) {
             SetupStreamCopy(*ost, ist);
         } else {
@@ -547,6 +561,17 @@ bool ConversionEngine::SetupTranscode() {
                         " (incorrect codec parameters ?): " + FfErrorText(ret));
         of.header_written = true;
     }
+
+    // From here the run is watched: a stall ends it, and what it wrote so far goes with it.
+    std::vector<std::string> names;
+    for (const auto& ist : input_streams_)
+        names.push_back(StreamText(ist->file_index, ist->st));
+    for (const auto& of : output_files_)
+        if (!of.temp_name.empty())
+            watch_->AddTemporary(of.temp_name);
+    if (!output_streams_.empty())
+        watch_->Working(output_streams_.front()->source_index);
+    watch_->Arm(std::move(names));
 
     owner_.start_time_ = av_gettime();
     return true;
