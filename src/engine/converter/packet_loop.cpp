@@ -49,6 +49,7 @@ void ConversionEngine::PacketLoop() {
 
         // A pause and resume may both have come since the last look: whenever the run is
         // running without the slot it was given, it waits for one again before going on.
+        watch_->SetWaiting(true);
         const int64_t looked_at = av_gettime();
         bool paused = false;
         for (;;) {
@@ -62,6 +63,7 @@ void ConversionEngine::PacketLoop() {
             if (owner_.ReacquireSlotAfterResume())
                 break;
         }
+        watch_->SetWaiting(false);
         // The time paused (and waiting for the slot again) is no time spent converting: the
         // elapsed time, and the time left reckoned from it, leave it out.
         if (paused && owner_.start_time_ != 0) {
@@ -124,6 +126,7 @@ void ConversionEngine::PacketLoop() {
 
         InputFile& file = input_files_[chosen];
         const int rc = av_read_frame(file.ctx.get(), pkt);
+        watch_->Check();
         if (rc == AVERROR(EAGAIN)) {
             file.no_packet = true;
             ++no_packet_count_;
@@ -145,10 +148,20 @@ void ConversionEngine::PacketLoop() {
         }
         const int ist_index = file.first_stream + pkt->stream_index;
         InputStream& ist = *input_streams_[ist_index];
+        watch_->Touch();
+        // Where the input stands, in its own time: what a user finds in a player.
+        const int64_t read_ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        watch_->At(ist_index, read_ts == AV_NOPTS_VALUE
+                                  ? INT64_MIN
+                                  : av_rescale_q(read_ts, ist.st->time_base, kMicroseconds));
         if (ist.discard) {
             release();
             continue;
         }
+        // The container's edit list was counted in the broken time scale and marks nearly every
+        // picture as one to leave out; with the repaired time base they all belong.
+        if (ist.timing_repaired)
+            pkt->flags &= ~AV_PKT_FLAG_DISCARD;
         const AVRational tb = ist.st->time_base;
         const int64_t offset = av_rescale_q(file.ts_offset, kMicroseconds, tb);
         if (pkt->dts != AV_NOPTS_VALUE)
@@ -262,6 +275,8 @@ void ConversionEngine::EndTranscode() {
         frame_paths_->FlushEncoders();
     FlushOutputs();
     ReportSize(true);
+    ReportTimestampRepairs();
+    CheckStreamsGotMedia();
     CommitOutputs();
     // The loop leaves before it measures its last packets; the owner sees where the output ended.
     double end_s = 1e100;

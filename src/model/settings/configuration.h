@@ -12,9 +12,11 @@ namespace vc {
 
 class TPerformanceOptions : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("Default.StallTimeout", "30")
     Q_CLASSINFO("Default.SimultaneousConversions", "0")
     Q_PROPERTY(int ThreadCount READ ThreadCount WRITE SetThreadCount)
     Q_PROPERTY(int ThreadPrority READ ThreadPrority WRITE SetThreadPrority)
+    Q_PROPERTY(int StallTimeout READ StallTimeout WRITE SetStallTimeout)
     Q_PROPERTY(int SimultaneousConversions READ SimultaneousConversions WRITE SetSimultaneousConversions)
 
 public:
@@ -34,9 +36,18 @@ public:
     int SimultaneousConversions() const { return simultaneous_conversions_; }
     void SetSimultaneousConversions(int v) { simultaneous_conversions_ = v < 0 ? 0 : v; }
 
+    // Seconds a conversion may go without reading or writing a packet before it is ended as
+    // failed (damaged input a codec never finishes on); 0 sets no bound. At most a day.
+    int StallTimeout() const { return stall_timeout_; }
+    void SetStallTimeout(int v) {
+        stall_timeout_ = v < 0 ? 0 : (v > kMaxStallTimeout ? kMaxStallTimeout : v);
+    }
+    static constexpr int kMaxStallTimeout = 86400;
+
 private:
     int thread_count_ = 0;
     int thread_prority_ = 2;
+    int stall_timeout_ = 30;
     int simultaneous_conversions_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_list.h"
 
 #include "gui/main/progress_delegate.h"
 #include "gui/models/task_list_model.h"
