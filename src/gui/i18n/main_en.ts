@@ -141,6 +141,12 @@
         <source>设置</source>
         <translation>Options</translation>
     </message>
+    <message>
+        <source>没有可以打开这个文件的程序:
+%1</source>
+        <translation>No program on this computer opens this file:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFrameInfo</name>

@@ -109,6 +109,12 @@
         <source>画面尺寸</source>
         <translation>Frame Size</translation>
     </message>
+    <message>
+        <source>无法写入文件夹:
+%1</source>
+        <translation>Cannot write in the folder:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TDvdSourceTab</name>
@@ -352,6 +358,12 @@
         <source>选择一个含有视频/音频文件的文件夹</source>
         <translation>Choose a folder with video/audio files</translation>
     </message>
+    <message>
+        <source>目标文件就是源文件，不能覆盖它:
+%1</source>
+        <translation>The target is the source file itself; it cannot be overwritten:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormNewConversion</name>
@@ -396,6 +408,12 @@
     <message>
         <source>视频预览</source>
         <translation>Video Preview</translation>
+    </message>
+    <message>
+        <source>目标文件就是源文件，不能覆盖它:
+%1</source>
+        <translation>The target is the source file itself; it cannot be overwritten:
+%1</translation>
     </message>
 </context>
 <context>
