@@ -142,17 +142,7 @@ void TFramePreview::CreateControls() {
     tlb_navi_->addAction(act_play_);
     tlb_navi_->addSeparator();
     tlb_navi_->addAction(act_set_start_);
-    lbl_start_ = new QLabel(tlb_navi_);
-    lbl_start_->setObjectName("lblStart");
-    lbl_start_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_start_->setMinimumWidth(90);
-    tlb_navi_->addWidget(lbl_start_);
     tlb_navi_->addAction(act_set_end_);
-    lbl_end_ = new QLabel(tlb_navi_);
-    lbl_end_->setObjectName("lblEnd");
-    lbl_end_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_end_->setMinimumWidth(90);
-    tlb_navi_->addWidget(lbl_end_);
     tlb_navi_->addAction(act_clear_marks_);
     auto* spacer = new QWidget(tlb_navi_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -165,6 +155,19 @@ void TFramePreview::CreateControls() {
     sld_volume_->setFixedWidth(80);
     tlb_navi_->addWidget(sld_volume_);
 
+    // The marks read on a row of their own, so that a narrow preview never cuts their times off.
+    pnl_marks_ = new QWidget(this);
+    pnl_marks_->setObjectName("pnlMarks");
+    auto* marks_layout = new QHBoxLayout(pnl_marks_);
+    marks_layout->setContentsMargins(6, 0, 6, 0);
+    lbl_start_ = new QLabel(pnl_marks_);
+    lbl_start_->setObjectName("lblStart");
+    marks_layout->addWidget(lbl_start_);
+    marks_layout->addStretch(1);
+    lbl_end_ = new QLabel(pnl_marks_);
+    lbl_end_->setObjectName("lblEnd");
+    marks_layout->addWidget(lbl_end_);
+
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName("StatusBar");
     status_bar_->setSizeGripEnabled(false);
@@ -176,6 +179,7 @@ void TFramePreview::CreateControls() {
     layout->addWidget(video_window_, 1);
     layout->addWidget(pnl_time_);
     layout->addWidget(tlb_navi_);
+    layout->addWidget(pnl_marks_);
     layout->addWidget(status_bar_);
 
     connect(act_play_, &QAction::triggered, this, [this] {

@@ -132,6 +132,7 @@ private:
     QToolBar* tlb_top_ = nullptr;
     QLabel* lbl_time_settings_ = nullptr;
     QWidget* pnl_time_ = nullptr;
+    QWidget* pnl_marks_ = nullptr;
     TTimeTrackBar* tb_time_ = nullptr;
     QLabel* lbl_start_ = nullptr;
     QLabel* lbl_end_ = nullptr;
