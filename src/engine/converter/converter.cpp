@@ -267,15 +267,7 @@ void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector
         const QString text = QString::fromStdString(message);
         owner_calls_.Post([this, text] { emit OnError(text); });
     } else {
-        RunOnOwner([this] {
-            try {
-                emit OnComplete();
-            } catch (const std::exception& e) {
-                RecordEscapedError(std::string("the completion handler failed: ") + e.what());
-            } catch (...) {
-                RecordEscapedError("the completion handler failed");
-            }
-        });
+        EmitComplete();
     }
     {
         std::lock_guard lock(control_mutex_);
@@ -518,6 +510,10 @@ void TAVConverter::DoProgress() {
 void TAVConverter::DoComplete() {
     if (state_ == cvStopping)
         return;
+    EmitComplete();
+}
+
+void TAVConverter::EmitComplete() {
     RunOnOwner([this] {
         try {
             emit OnComplete();

@@ -184,6 +184,8 @@ private:
     void ReleaseHeldSlot();
     // Worker: records an exception that escaped the run or an event handler as its error.
     void RecordEscapedError(const std::string& what);
+    // Worker: OnComplete on the owner thread; a handler's failure becomes the run's error.
+    void EmitComplete();
     // Owner: OnRunError, or the message sink when nobody handles it.
     void PresentRunError(const QString& message);
     bool HasVideoBufferHandler() const;

@@ -1,5 +1,6 @@
 #include "gui/dialogs/form_options.h"
 
+#include "gui/dialogs/folder_field.h"
 #include "gui/dialogs/form_setup_wizard.h"
 #include "model/settings/configuration.h"
 #include "model/settings/thread_counts.h"
@@ -9,8 +10,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -216,12 +215,7 @@ void TFormOptions::RunSetupWizard() {
 }
 
 void TFormOptions::BrowseOutputFolder() {
-    QString start = edtOutputFolder_->text().trimmed();
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString picked = QFileDialog::getExistingDirectory(this, tr("选择文件夹"), start);
-    if (!picked.isEmpty())
-        edtOutputFolder_->setText(QDir::toNativeSeparators(picked));
+    BrowseFolderInto(this, edtOutputFolder_, tr("选择文件夹"), QDir::homePath());
 }
 
 bool TFormOptions::Execute(QWidget* parent) {

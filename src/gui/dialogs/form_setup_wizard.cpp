@@ -1,4 +1,5 @@
 #include "gui/dialogs/form_setup_wizard.h"
+#include "gui/dialogs/folder_field.h"
 
 #include "gui/widgets/app_emblem.h"
 #include "model/settings/configuration.h"
@@ -6,8 +7,6 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,14 +41,8 @@ TFormSetupWizard::TFormSetupWizard(TAVConfiguration& config, QWidget* parent)
     auto* browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(tr("选择文件夹"));
-    connect(browse, &QToolButton::clicked, this, [this] {
-        QString start = edtOutputFolder_->text().trimmed();
-        if (start.isEmpty() || !QFileInfo(start).isDir())
-            start = QDir::homePath();
-        const QString picked = QFileDialog::getExistingDirectory(this, tr("选择文件夹"), start);
-        if (!picked.isEmpty())
-            edtOutputFolder_->setText(QDir::toNativeSeparators(picked));
-    });
+    connect(browse, &QToolButton::clicked, this,
+            [this] { BrowseFolderInto(this, edtOutputFolder_, tr("选择文件夹"), QDir::homePath()); });
     auto* folder_row = new QHBoxLayout;
     folder_row->addWidget(edtOutputFolder_, 1);
     folder_row->addWidget(browse);
