@@ -83,10 +83,15 @@ void Select(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
 }
 
+// A catalogue category by its stored name: the box shows built-in names translated.
+void SelectCategory(QComboBox* box, const QString& stored_name) {
+    box->setCurrentIndex(box->findData(stored_name));
+}
+
 std::unique_ptr<TFormNewConversion> NewConversion(shots::SceneContext& ctx) {
     auto form = std::make_unique<TFormNewConversion>(Context(ctx));
     form->SetSource(ctx.media_file);
-    Select(form->Chooser->cbbCategory, "MP4");
+    SelectCategory(form->Chooser->cbbCategory, "MP4");
     Select(form->Chooser->cbbProfile, "H.264/MPEG-4 AVC Video (*.mp4)");
     return form;
 }
@@ -180,7 +185,7 @@ VC_SCREENSHOT_SCENE("wizard-new-conversion-preview",
 
 VC_SCREENSHOT_SCENE("wizard-new-conversion-dvd", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
     auto form = std::make_unique<TFormNewConversion>(Context(ctx));
-    Select(form->Chooser->cbbCategory, "MP4");
+    SelectCategory(form->Chooser->cbbCategory, "MP4");
     Select(form->Chooser->cbbProfile, "H.264/MPEG-4 AVC Video (*.mp4)");
     form->show();
     const QString disc = DiscFolder();
@@ -207,7 +212,7 @@ VC_SCREENSHOT_SCENE("wizard-new-conversion-filters",
 VC_SCREENSHOT_SCENE("wizard-batch", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
     auto form = std::make_unique<TFormNewBatch>(Context(ctx));
     form->AddFiles({ctx.media_file, ctx.media_file});
-    Select(form->Chooser->cbbCategory, "音频");
+    SelectCategory(form->Chooser->cbbCategory, "音频");
     Select(form->Chooser->cbbProfile, "MP3 Audio");
     form->UpdateEnabling();
     return form;
