@@ -40,14 +40,14 @@ THistoryRow ReadHistoryRow(const TStoredTask& stored) {
 QString HistoryCaption(const THistoryRow& row, int column) {
     switch (column) {
     case 0: return row.SourceName;
-    case 1: return KilobytesText(row.SourceFileSize);
+    case 1: return SizeText(row.SourceFileSize > 0 ? row.SourceFileSize : -1);
     case 2: return FileNamePart(row.TargetFile);
     case 3: {
         const QFileInfo target(row.TargetFile.trimmed());
-        return KilobytesText(target.isFile() ? target.size() : 0);
+        return SizeText(target.isFile() ? target.size() : -1);
     }
     case 4: return row.Profile;
-    case 5: return DurationText(row.Duration);
+    case 5: return DurationText(row.Duration > 0 ? row.Duration : -1);
     case 6: return DateText(row.Date.isValid() ? row.Date.toLocalTime() : row.Date);
     default: return {};
     }

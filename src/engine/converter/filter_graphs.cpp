@@ -4,6 +4,7 @@
 #include "engine/converter/converter.h"
 #include "engine/converter/frame_paths_impl.h"
 #include "engine/converter/legacy_filter_fragments.h"
+#include "engine/converter/picture_shape.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/log_routing.h"
 #include "engine/media/show_error.h"
@@ -266,10 +267,46 @@ bool FramePathsImpl::ConfigureVideoGraph(OutputStream& ost, InputStream& ist, bo
     last = LinkUprightFilters(graph, last, DisplayRotation(ist.st));
     if (!last)
         return false;
-    if (enc->width != src.width || enc->height != src.height) {
-        std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", enc->width, enc->height, ost.scaler_flags);
-        if (!chain("scale", "scale", args))
-            return false;
+    // The picture as it shows once upright; an unstated pixel shape is square.
+    const SourcePicture upright = UprightSourcePicture(ist.st, src.width, src.height, sar);
+    if (!ost.frame_size_given) {
+        if (enc->width != src.width || enc->height != src.height) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", enc->width, enc->height,
+                          ost.scaler_flags);
+            if (!chain("scale", "scale", args))
+                return false;
+        }
+        if (sar.num <= 0) {
+            std::snprintf(args, sizeof args, "%d/%d", upright.sar.num, upright.sar.den);
+            if (!chain("setsar", "square", args))
+                return false;
+        }
+    } else {
+        // A frame of another shape than the picture: fitted inside and padded black, stretched,
+        // or filled with the picture's shape said in the pixel aspect, as the options choose.
+        const PictureFit fit = FitPicture(upright, enc->width, enc->height, ost.frame_aspect_ratio,
+                                          engine_.options().VideoOptions()->PictureShape());
+        if (sar.num <= 0 && fit.sar.num <= 0) {
+            std::snprintf(args, sizeof args, "%d/%d", upright.sar.num, upright.sar.den);
+            if (!chain("setsar", "square", args))
+                return false;
+        }
+        if (fit.width != upright.width || fit.height != upright.height) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", fit.width, fit.height, ost.scaler_flags);
+            if (!chain("scale", "scale", args))
+                return false;
+        }
+        if (fit.sar.num > 0) {
+            std::snprintf(args, sizeof args, "%d/%d", fit.sar.num, fit.sar.den);
+            if (!chain("setsar", "shape", args))
+                return false;
+        }
+        if (fit.padded()) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:x=%d:y=%d:color=black", enc->width, enc->height,
+                          fit.x, fit.y);
+            if (!chain("pad", "bars", args))
+                return false;
+        }
     }
     std::snprintf(args, sizeof args, "flags=0x%X", ost.scaler_flags);
     graph->scale_sws_opts = av_strdup(args);

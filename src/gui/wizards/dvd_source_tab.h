@@ -3,7 +3,7 @@
 // ISO image), a title, an angle and a range of chapters; the tab reads the disc's structure, names
 // the target after the disc and the title, plays the title in the preview and fills the request's
 // DVD fields.
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_conversion.h"
 
 #include <QPointer>
 #include <QString>
@@ -50,6 +50,8 @@ public:
     void DiscChange(int index);
     // Fills the angle and chapter lists for the selected title.
     void TitleChange();
+    // Fills "终了节" from the chapter chosen in "开始节" to the title's last.
+    void OfferChaptersFromStart();
 
     // The selected title, or null.
     const TDvdTitle* CurrentTitle() const;

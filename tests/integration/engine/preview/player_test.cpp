@@ -4,6 +4,7 @@
 #include "engine/streams/stream_source.h"
 #include "platform/error.h"
 #include "preview_harness.h"
+#include "support/file_stream.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -101,26 +102,6 @@ TEST(PreviewPlayer, UnreadableFileFailsAndDestroyedGraphIsForgotten) {
     EXPECT_EQ(player.GetPinGraph(), nullptr);
 }
 
-// A stream over a file, the way a DVD title is read.
-class FileStream final : public TStream {
-public:
-    explicit FileStream(const std::filesystem::path& p) : in_(p, std::ios::binary) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        in_.read(static_cast<char*>(buffer), count);
-        return static_cast<int32_t>(in_.gcount());
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        in_.clear();
-        in_.seekg(offset, origin == TSeekOrigin::soBeginning ? std::ios::beg
-                          : origin == TSeekOrigin::soCurrent ? std::ios::cur
-                                                             : std::ios::end);
-        return in_ ? static_cast<int64_t>(in_.tellg()) : -1;
-    }
-
-private:
-    std::ifstream in_;
-};
-
 TEST(PreviewPlayer, PlaysStreamSources) {
     TStreamRegistration reg(std::make_shared<FileStream>(Media("mpeg2_mp2.mpg")));
     PlayerFixture f;
@@ -130,6 +111,32 @@ TEST(PreviewPlayer, PlaysStreamSources) {
     ASSERT_TRUE(f.graph.WaitForCompletion(std::chrono::seconds(30)));
     EXPECT_NEAR(static_cast<double>(f.recorder.Pictures().size()), 125, 2);
     EXPECT_FALSE(f.recorder.Audio().empty());
+}
+
+// The volume scales what is played, including a source already playing, and 0 silences it.
+TEST(PreviewPlayer, VolumeScalesTheSoundAndZeroSilencesIt) {
+    PlayerFixture f;
+    ASSERT_TRUE(f.player.Open(QString::fromStdString(Media("h264_aac.mp4").string())));
+    f.graph.SetActive(true);
+    auto loudest = [&](int volume) {
+        f.graph.Stop();
+        f.recorder.Clear();
+        f.graph.SetVolume(volume);
+        RefTime at = 0;
+        f.graph.SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, 0);
+        EXPECT_TRUE(f.graph.Play());
+        EXPECT_TRUE(f.graph.WaitForCompletion(std::chrono::seconds(30)));
+        int peak = 0;
+        for (const RecordedAudio& a : f.recorder.Audio())
+            peak = std::max(peak, a.peak);
+        return peak;
+    };
+    const int full = loudest(1000);
+    ASSERT_GT(full, 10000); // a full-scale sine
+    EXPECT_NEAR(loudest(500), full / 2, full / 50);
+    EXPECT_EQ(loudest(0), 0);
+    f.graph.SetVolume(1500);
+    EXPECT_EQ(f.graph.Volume(), 1000);
 }
 
 TEST(PreviewPlayer, PicturesArePresentedAtTheirTimeOnTheClock) {

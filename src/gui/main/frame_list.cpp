@@ -1,5 +1,6 @@
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_list.h"
 
+#include "gui/main/progress_delegate.h"
 #include "gui/models/task_list_model.h"
 
 #include <QDragEnterEvent>
@@ -42,6 +43,7 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    setItemDelegate(new TProgressDelegate(this)); // the progress cells as bars
 
     repaint_timer_.setInterval(kRepaintIntervalMs);
     connect(&repaint_timer_, &QTimer::timeout, this, &TFrameList::Tick);
