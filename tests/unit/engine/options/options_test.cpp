@@ -65,7 +65,8 @@ TEST(ConvertOptions, PublishedPropertiesInDeclaredOrderWithDeclaredDefaults) {
     TAVConvertOptions o;
     EXPECT_EQ(PublishedNames(o).join(','),
               "AudioOptions,SubtitleOptions,VideoOptions,MuxerOptions,GrabOptions,FilterOptions,MetaData,"
-              "CodecOptions,OutputFormat,InputFormat,StartTime,RecordingTime,ThreadCount,StreamMaps");
+              "CodecOptions,OutputFormat,InputFormat,StartTime,RecordingTime,ThreadCount,StreamMaps,"
+              "DropEmptyStreams");
     EXPECT_EQ(PublishedNames(*o.AudioOptions()).join(','),
               "AudioChannels,AudioSampleRate,AudioVolume,AudioSyncMethod,AudioDisable,AudioSampleFmt,"
               "AudioStreamCopy,EncoderAudioCodecName,DecoderAudioCodecName,AudioCodecTag,AudioLanguage,"
