@@ -1,6 +1,8 @@
 #include "gui/main/list_frame.h"
 
+#include "gui/models/history_list_model.h"
 #include "gui/models/task_list_model.h"
+#include "tasks/node_object.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,6 +45,13 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
 
+    header()->setSortIndicatorShown(false);
+    // A column the history has no order for keeps the order shown.
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder) {
+        if (ShowsHistory() && !THistoryListModel::IsSortable(section))
+            header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
+    });
+
     repaint_timer_.setInterval(kRepaintIntervalMs);
     connect(&repaint_timer_, &QTimer::timeout, this, &TFrameList::Tick);
     repaint_timer_.start();
@@ -50,27 +59,71 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
 
 void TFrameList::SetTaskModel(TTaskListModel* model) {
     model_ = model;
+    FitWhenFilled(model);
+    ShowTaskList();
+}
+
+void TFrameList::SetHistoryModel(THistoryListModel* model) {
+    history_ = model;
+    FitWhenFilled(model);
+}
+
+void TFrameList::FitWhenFilled(QAbstractItemModel* model) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (this->model() == model)
+            ApplyColumnWidths();
+    });
+    // A history inserts a page at a time: its columns are fitted once per page.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this, model] {
+        if (this->model() == model)
+            FitColumns();
+    });
+}
+
+bool TFrameList::ShowsHistory() const {
+    return history_ && model() == history_;
+}
+
+void TFrameList::ShowTaskList() {
+    if (!model_ || model() == model_)
+        return;
+    setSortingEnabled(false);
+    header()->setSortIndicatorShown(false);
+    Show(model_);
+}
+
+void TFrameList::ShowHistory() {
+    if (!history_ || model() == history_)
+        return;
+    Show(history_);
+    header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
+    header()->setSortIndicatorShown(true);
+    setSortingEnabled(true);
+}
+
+void TFrameList::Show(QAbstractItemModel* model) {
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, &TFrameList::ApplyColumnWidths);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TFrameList::FitColumns);
+    // A new model brings a new selection model.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameList::SelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrameList::SelectionChanged);
     ApplyColumnWidths();
 }
 
 void TFrameList::ApplyColumnWidths() {
-    if (!model_)
+    if (!model())
         return;
-    const auto& columns = model_->Columns();
+    const std::vector<TColumn> columns = ShowsHistory() ? TConvertedNode::Columns() : model_->Columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         header()->resizeSection(i, columns[i].Width);
     FitColumns();
 }
 
 void TFrameList::FitColumns() {
-    if (!model_)
+    if (!model())
         return;
     // The set widths are the least: a caption (longer in English) or a cell that would be cut
     // off widens its column. Only the rows on screen are measured.
-    for (int i = 0; i < model_->columnCount(); ++i) {
+    for (int i = 0; i < model()->columnCount(); ++i) {
         const int wanted = std::max(header()->sectionSizeHint(i), sizeHintForColumn(i));
         if (wanted > header()->sectionSize(i))
             header()->resizeSection(i, wanted);
@@ -78,12 +131,12 @@ void TFrameList::FitColumns() {
 }
 
 std::pair<int, int> TFrameList::VisibleRows() const {
-    if (!model_ || model_->rowCount() == 0)
+    if (!model() || model()->rowCount() == 0)
         return {0, -1};
     const QModelIndex top = indexAt(QPoint(1, 1));
     const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
     const int first = top.isValid() ? top.row() : 0;
-    const int last = bottom.isValid() ? bottom.row() : model_->rowCount() - 1;
+    const int last = bottom.isValid() ? bottom.row() : model()->rowCount() - 1;
     return {first, last};
 }
 
@@ -100,7 +153,7 @@ QList<int> TFrameList::SelectedRows() const {
 void TFrameList::Tick() {
     // Only the rows on screen are read again, and only while there is something new to show:
     // a long history costs nothing while nothing converts.
-    if (model_ && isVisible() && model_->NeedsRefresh()) {
+    if (model_ && model() == model_ && isVisible() && model_->NeedsRefresh()) {
         const auto [first, last] = VisibleRows();
         model_->RefreshRows(first, last);
     }
