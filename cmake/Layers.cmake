@@ -1,5 +1,8 @@
-# Each layer of src/ is a library whose link line names only the layers beneath it, so an include
-# of a higher layer fails to link: the dependency direction is enforced by the build.
+# Each layer of src/ is a library whose link line names only the layers beneath it. That keeps
+# the libraries' symbols flowing one way, but it does not stop a file from including a header of
+# a higher layer (inline code and types compile and link without it): tools/check_layers.sh, run
+# as the "source_layers" test, is what refuses such includes, and it reads the DEPS below for the
+# modules inside a layer.
 #
 # A large layer is split into modules, one static library per subfolder (vc_engine_converter for
 # src/engine/converter/), globbing every .cpp/.h of that folder; the layer library vc_<layer> is an

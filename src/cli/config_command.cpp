@@ -31,6 +31,8 @@ constexpr const char* kUsage =
     "  PerformanceOptions.ThreadCount   encoder threads per conversion, 0 (automatic) to 32\n"
     "  PerformanceOptions.ThreadPrority process priority, 0 idle, 1 below normal, 2 normal,\n"
     "                                   3 above normal, 4 high, 5 realtime\n"
+    "  PerformanceOptions.StallTimeout  seconds a conversion may read and write nothing before it\n"
+    "                                   is ended as failed (damaged input), 0 (no bound) to 86400\n"
     "Booleans take true/false, yes/no, on/off or 1/0.\n"
     "\n"
     "Options:\n"
@@ -65,6 +67,7 @@ void Print(const TAVConfiguration& c) {
     std::printf("FirstRun=%s\n", Bool(c.FirstRun()));
     std::printf("PerformanceOptions.ThreadCount=%d\n", c.PerformanceOptions()->ThreadCount());
     std::printf("PerformanceOptions.ThreadPrority=%d\n", c.PerformanceOptions()->ThreadPrority());
+    std::printf("PerformanceOptions.StallTimeout=%d\n", c.PerformanceOptions()->StallTimeout());
 }
 
 // Applies one NAME=VALUE; an empty string on success, else what is wrong with it.
@@ -105,10 +108,16 @@ std::string Apply(TAVConfiguration& c, const QString& assignment) {
         if (!v)
             return bad("a priority level from 0 to 5");
         c.PerformanceOptions()->SetThreadPrority(*v);
+    } else if (is("PerformanceOptions.StallTimeout")) {
+        const auto v = ParseInt(value, 0, TPerformanceOptions::kMaxStallTimeout);
+        if (!v)
+            return bad("a number of seconds from 0 (no bound) to " +
+                       std::to_string(TPerformanceOptions::kMaxStallTimeout));
+        c.PerformanceOptions()->SetStallTimeout(*v);
     } else {
         return "unknown setting '" + name.toStdString() +
                "'; settings: OutputFolder, ShowAlert, ShutdownWhenDone, PerformanceOptions.ThreadCount, "
-               "PerformanceOptions.ThreadPrority";
+               "PerformanceOptions.ThreadPrority, PerformanceOptions.StallTimeout";
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "cli/console_tasks.h"
 
+#include "cli/interrupts.h"
 #include "engine/converter/converter.h"
 #include "model/settings/configuration.h"
 #include "platform/error.h"
@@ -32,11 +33,6 @@
 namespace vc::cli {
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-void OnInterrupt(int) {
-    g_interrupted = true;
-}
 
 QByteArray Local(const QString& text) {
     return text.toLocal8Bit();
@@ -253,12 +249,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
         followed.push_back(
             {task->ID(), task->GetCaption(0), QString(), {}, task->Settings().TargetFile(), {}, {}});
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the program at once
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    g_interrupted = false;
+    FollowInterrupts(true); // a second Ctrl+C ends the program (interrupts.h)
     bool stop_sent = false;
 
     const bool terminal = isatty(STDERR_FILENO) == 1;
@@ -281,7 +272,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
     QTimer timer;
     timer.setInterval(terminal ? 100 : 20);
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (g_interrupted && !stop_sent) {
+        if (Interrupted() && !stop_sent) {
             stop_sent = true;
             for (const Followed& f : followed)
                 if (TAVTask* t = find(f.id))
@@ -369,7 +360,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
             if (TAVTask* t = find(f.id))
                 KeepFailureLog(session.Store(), *t);
         }
-    if (g_interrupted) {
+    if (Interrupted()) {
         std::fprintf(stderr, "Stopped; the tasks stay in the task list (vconv start ID runs one again).\n");
         return 130;
     }

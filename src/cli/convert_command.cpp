@@ -4,6 +4,7 @@
 #include "cli/convert_checks.h"
 #include "cli/convert_profile_options.h"
 #include "cli/convert_task_run.h"
+#include "cli/interrupts.h"
 
 #include "engine/converter/converter.h"
 #include "engine/media/format_helpers.h"
@@ -13,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaProperty>
 
 #include <unistd.h>
@@ -27,12 +29,6 @@
 namespace vc::cli {
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) {
-    g_interrupted = true;
-}
 
 const char* kDescription =
     "Converts or remuxes INPUT into OUTPUT.\n"
@@ -334,13 +330,12 @@ int RunConvertCommand(int argc, char** argv) {
         std::fprintf(stderr, "vconv: running without the conversion-slot pool: %s\n", e.what());
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the program
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    g_interrupted = false;
+    FollowInterrupts(true); // a second Ctrl+C ends the program (interrupts.h)
 
+    // The watchdog's bound, from the settings (their default without a settings file).
+    if (QFileInfo::exists(TAVConfiguration::GetConfigFile()))
+        AVConfiguration().LoadAtStartup();
+    converter.StallTimeoutMs = AVConfiguration().PerformanceOptions()->StallTimeout() * 1000;
     converter.Start(sem.get());
     auto last_print = std::chrono::steady_clock::now() - std::chrono::seconds(2);
     bool printed_in_place = false;
@@ -360,7 +355,7 @@ int RunConvertCommand(int argc, char** argv) {
         last_print = std::chrono::steady_clock::now();
     };
     while (!converter.WaitForIdle(terminal ? 200 : 250)) {
-        if (g_interrupted)
+        if (Interrupted())
             converter.Stop(); // repeated: a run still opening its files takes it once it runs
         const auto now = std::chrono::steady_clock::now();
         if (json) {
@@ -388,7 +383,7 @@ int RunConvertCommand(int argc, char** argv) {
     if (printed_in_place)
         std::fprintf(stderr, "\r%s\033[K\n", progress_line().c_str());
 
-    if (stopped || (g_interrupted && converter.LastError().empty() && !failed_to_open)) {
+    if (stopped || (Interrupted() && converter.LastError().empty() && !failed_to_open)) {
         if (json)
             json_line("stopped");
         std::fprintf(stderr, "Stopped; the output written so far is finished and playable.\n");

@@ -1,6 +1,7 @@
 // vconv: the command-line front end. Each subcommand lives in a file of its own
 // (<name>_command.cpp) and is listed in the table below.
 #include "cli/commands.h"
+#include "cli/interrupts.h"
 #include "platform/translations.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,7 @@ void PrintUsage(std::FILE* to) {
 } // namespace
 
 int main(int argc, char** argv) {
+    vc::cli::InstallInterruptHandling(); // before any other thread exists
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("vconv");
     QCoreApplication::setApplicationVersion(VC_VERSION);

@@ -56,6 +56,7 @@ void TAVTask::DropConverter() {
 TAVConverter& TAVTask::Converter() {
     if (!converter_) {
         converter_ = std::make_unique<TAVConverter>();
+        converter_->StallTimeoutMs = AVConfiguration().PerformanceOptions()->StallTimeout() * 1000;
         // OnLog comes on the worker thread: handled there, under the log's own lock.
         connect(
             converter_.get(), &TAVConverter::OnLog, this,

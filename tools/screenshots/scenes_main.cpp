@@ -1,9 +1,9 @@
 // The main window: two tasks converting in the task list, and a history category with finished
 // tasks in it.
 #include "gui/main/desktop_session.h"
-#include "gui/main/explorer_frame.h"
-#include "gui/main/list_frame.h"
-#include "gui/main/main_window.h"
+#include "gui/main/form_main.h"
+#include "gui/main/frame_explorer.h"
+#include "gui/main/frame_list.h"
 #include "gui/models/category_tree_model.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_list.h"

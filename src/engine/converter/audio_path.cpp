@@ -1,6 +1,7 @@
 // The audio output step: a filtered frame (already at the encoder's rate, format and layout, and
 // of the encoder's frame size) gets its time stamp in the encoder's time base and is encoded.
 #include "engine/converter/frame_paths_impl.h"
+#include "engine/media/stream_checks.h"
 #include "engine/options/convert_options.h"
 #include "platform/error.h"
 
@@ -9,9 +10,55 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <cmath>
 #include <limits>
 
 namespace vc {
+
+namespace {
+
+template <typename T> int64_t ClipPlane(T* samples, int count) {
+    int64_t clipped = 0;
+    for (int i = 0; i < count; ++i) {
+        T& v = samples[i];
+        if (v >= T(-1) && v <= T(1))
+            continue;
+        v = std::isnan(v) ? T(0) : (v > 0 ? T(1) : T(-1));
+        ++clipped;
+    }
+    return clipped;
+}
+
+} // namespace
+
+int64_t ClipToFullScale(AVFrame* frame) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    if (packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL)
+        return 0; // whole-number samples cannot leave their range
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? channels : 1;
+    const int per_plane = planar ? frame->nb_samples : frame->nb_samples * channels;
+    // Look before making the frame writable: nearly every frame is within range.
+    int64_t beyond = 0;
+    for (int p = 0; p < planes && !beyond; ++p) {
+        for (int i = 0; i < per_plane && !beyond; ++i) {
+            const double v = packed == AV_SAMPLE_FMT_FLT
+                                 ? reinterpret_cast<const float*>(frame->extended_data[p])[i]
+                                 : reinterpret_cast<const double*>(frame->extended_data[p])[i];
+            beyond = !(v >= -1.0 && v <= 1.0);
+        }
+    }
+    if (!beyond || av_frame_make_writable(frame) < 0)
+        return 0;
+    int64_t clipped = 0;
+    for (int p = 0; p < planes; ++p)
+        clipped += packed == AV_SAMPLE_FMT_FLT
+                       ? ClipPlane(reinterpret_cast<float*>(frame->extended_data[p]), per_plane)
+                       : ClipPlane(reinterpret_cast<double*>(frame->extended_data[p]), per_plane);
+    return clipped;
+}
 
 void FramePathsImpl::AudioOutput(OutputStream& ost, InputStream& ist, AVFrame* frame) {
     (void)ist;
@@ -61,6 +108,9 @@ void FramePathsImpl::AudioOutput(OutputStream& ost, InputStream& ist, AVFrame* f
     out.next_audio_pts = frame->pts + frame->nb_samples;
     ost.sync_opts = out.next_audio_pts;
     ost.frame_number++;
+    // Damaged frames can decode to samples far beyond full scale; some encoders never finish on
+    // them (AAC's rate control searches forever). Held to full scale, counted for the log.
+    out.clipped_samples += ClipToFullScale(frame);
     Encode(ost, frame);
 }
 

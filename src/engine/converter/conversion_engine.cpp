@@ -2,6 +2,7 @@
 
 #include "engine/converter/converter.h"
 #include "engine/converter/legacy_codec_options.h"
+#include "engine/converter/live_temporaries.h"
 #include "engine/options/convert_options.h"
 #include "platform/error.h"
 
@@ -30,7 +31,8 @@ void GrowBitBufferSize(int width, int height) {
 ConversionEngine::ConversionEngine(TAVConverter& owner, TAVConvertOptions& options, EngineMemory& memory,
                                    std::vector<std::string> inputs, std::vector<std::string> outputs)
     : owner_(owner), options_(options), memory_(memory), inputs_(std::move(inputs)),
-      outputs_(std::move(outputs)), library_options_(options.ScalerFlags) {}
+      outputs_(std::move(outputs)), library_options_(options.ScalerFlags),
+      watch_(owner.run_watch_ ? owner.run_watch_ : std::make_shared<RunWatch>()) {}
 
 ConversionEngine::~ConversionEngine() {
     CleanupTranscode();
@@ -44,8 +46,12 @@ void ConversionEngine::Prepare() {
     if (options_.VideoOptions()->Bitrate() != 0)
         options_.SetCodecOption("b", QString::number(options_.VideoOptions()->Bitrate()));
     ResolveFormats();
-    for (int i = 0; i < static_cast<int>(inputs_.size()); ++i)
+    for (int i = 0; i < static_cast<int>(inputs_.size()); ++i) {
+        // A source that stops sending while it is probed ends the run as well.
+        watch_->Arm({}, "while opening " + inputs_[static_cast<size_t>(i)]);
         OpenInput(i);
+    }
+    watch_->Disarm();
     // Stored profiles may carry options of older library versions: apply today's equivalents
     // and say in the log what has none.
     for (const QString& line : options_.CodecOptions()) {
@@ -74,6 +80,8 @@ void ConversionEngine::CloseFiles() {
             std::error_code ec;
             std::filesystem::remove_all(of.temp_name, ec);
         }
+        if (!of.temp_name.empty())
+            ForgetLiveTemporary(of.temp_name);
     }
     output_files_.clear();
     output_streams_.clear();

@@ -22,6 +22,7 @@
 #include "engine/converter/library_options.h"
 #include "engine/converter/output_staging.h"
 #include "engine/converter/own_encoders.h"
+#include "engine/converter/run_watch.h"
 #include "engine/media/ff_handles.h"
 #include "engine/options/string_lists.h"
 #include "engine/streams/stream_source.h"
@@ -63,6 +64,7 @@ struct InputStream {
     int64_t next_pts = AV_NOPTS_VALUE; // µs
     int64_t pts = 0;                   // µs
     bool is_start = true;
+    bool timing_repaired = false;               // its impossible frame rate was replaced (input_files.cpp)
     Dictionary options;                         // decoder options
     std::unique_ptr<FramePathState> frame_path; // decode state of streams that are not copied
 };
@@ -94,6 +96,7 @@ struct OutputStream {
     int scaler_flags = 0;
     float frame_aspect_ratio = 0;
     AVRational frame_rate{0, 0};
+    bool frame_size_given = false; // the frame size came from the options or a standard, not the source
     bool stream_copy = false;
     BitstreamFilterChain bsf;
 
@@ -108,6 +111,8 @@ struct OutputStream {
     bool finished = false; // an encoded stream reached the length asked for: nothing more is read for it
     int64_t last_mux_dts = AV_NOPTS_VALUE; // in the stream's time base
     int64_t packets_written = 0;
+    int64_t repaired_timestamps = 0;           // packets whose time stamps the writer moved forward
+    int64_t first_repair_dts = AV_NOPTS_VALUE; // the first of them, in the stream's time base
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_file{nullptr, &std::fclose}; // first pass
     std::unique_ptr<FramePathState> frame_path; // filter and encode state when not copied
 };
@@ -157,7 +162,7 @@ public:
 
     // --- steps, public for the frame paths and tests --------------------------------------
     void ResolveFormats();
-    void OpenInput(int index);
+    void OpenInput(int index, bool ignore_edit_list = false);
     void OpenOutput(int index);
     void OpenOutputFile(OutputFile& of);
     // Writes the trailers, closes the files and checks every write, then moves them into place.
@@ -167,6 +172,8 @@ public:
     void CopyPacket(OutputStream& ost, InputStream& ist, const AVPacket* pkt);
     // Any thread: takes the writer's lock. `bytes`, when given, counts the packet's size under it.
     void WritePacket(OutputStream& ost, AVPacket* pkt, int64_t* bytes = nullptr);
+    // One log line for each output stream whose time stamps the writer repaired.
+    void ReportTimestampRepairs();
     void ReportSize(bool final_report);
     int64_t InputFileSize(int index) const;
 
@@ -178,6 +185,7 @@ public:
     std::vector<OutputFile>& output_files() { return output_files_; }
     std::vector<OutputStream*>& output_streams() { return output_streams_; }
     int64_t working_start_time() const { return working_start_time_; }
+    RunWatch& watch() { return *watch_; }
     FramePaths* frame_paths();
 
 private:
@@ -188,12 +196,19 @@ private:
     const AVCodec* ChooseEncoder(OutputFile& of, AVMediaType type, const QString& name, bool copy);
     // Refuses maps that name a missing stream or whose number is not that of the output streams.
     void CheckStreamMaps() const;
+    // Every video and audio stream of the outputs got media; else the run fails naming the
+    // stream it came from (a file whose track cannot be read must not end as "Done").
+    void CheckStreamsGotMedia() const;
     std::string NoStreamText(const OutputFile& of) const;
     void MapStreams();
     // Whether `ist` is a cover picture (a still stored as a one-frame video) that output file
     // `file_index` leaves out of its automatic mapping: it stays a cover only where the output
     // keeps covers (MP3, FLAC), in copies and with explicit maps.
     bool CoverLeftOut(const InputStream& ist, int file_index) const;
+    // subtitle_fit.cpp: false (with a warning) when no subtitle track of the inputs can go into
+    // `of`, as it is or converted; a copied track the container cannot hold becomes a conversion.
+    bool SubtitleTrackFits(OutputFile& of, int file_index);
+    void FitCopiedSubtitle(OutputStream& ost, InputStream& ist);
     void SetupStreamCopy(OutputStream& ost, InputStream& ist);
     void SetupEncoding(OutputStream& ost, InputStream& ist);
     void CopyChapters(int in_file, int out_file);
@@ -216,6 +231,7 @@ private:
     PacketPtr packet_;     // the packet being processed
     PacketPtr out_packet_; // the copy step's output packet
     std::unique_ptr<FramePaths> frame_paths_;
+    std::shared_ptr<RunWatch> watch_; // the run's progress watch (shared with the watchdog)
     // The packet writer's lock: encode stages write from their own threads. Guards the muxers'
     // writes, every output stream's last_mux_dts, next_dts and packets_written, and the options'
     // byte counters while stages run; the run's thread takes it to read next_dts and sizes.

@@ -2,6 +2,7 @@
 
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/progress_math.h"
+#include "engine/converter/run_watch.h"
 #include "platform/error.h"
 #include "platform/message_sink.h"
 
@@ -15,12 +16,16 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <filesystem>
+
 namespace vc {
 
 namespace {
 
 // OnProgress at most this often: a few times a second is what a view can show.
 constexpr int64_t kProgressPeriodUs = 100000;
+// How long a stalled run's worker has to come back before the watchdog ends the run without it.
+constexpr auto kStallGrace = std::chrono::seconds(3);
 
 // Linux keeps 15 bytes of a thread name; the start of "Converting <input>" is what fits.
 void NameThisThread(const std::string& name) {
@@ -55,7 +60,31 @@ TAVConverter::~TAVConverter() {
         while (!WaitForIdle(100))
             Stop();
     }
+    JoinThreads();
     UnregisterLogTarget(this);
+}
+
+void TAVConverter::JoinThreads() {
+    if (worker_.joinable()) {
+        if (worker_abandoned_.load()) {
+            // Stuck in a library call, or parked for good: it may still use the run's engine,
+            // options and memory, so they are left allocated.
+            worker_.detach();
+            (void)engine_.release();
+            (void)memory_.release();
+            memory_ = std::make_unique<EngineMemory>();
+        } else {
+            worker_.join();
+        }
+    }
+    {
+        std::lock_guard lock(watchdog_mutex_);
+        watchdog_stop_ = true;
+    }
+    watchdog_cv_.notify_all();
+    if (watchdog_.joinable())
+        watchdog_.join();
+    worker_abandoned_ = false;
 }
 
 // --- properties ---------------------------------------------------------------------------
@@ -87,8 +116,7 @@ std::string TAVConverter::LastError() const {
 void TAVConverter::Start(TSemaphore* sem) {
     if (busy_.load())
         throw Error("The conversion is still running");
-    if (worker_.joinable())
-        worker_.join();
+    JoinThreads();
     {
         std::lock_guard lock(control_mutex_);
         slots_ = sem;
@@ -114,6 +142,11 @@ void TAVConverter::Start(TSemaphore* sem) {
         last_log_.clear(); // the error box of this run shows this run's last line
     }
     busy_ = true;
+    run_watch_ = std::make_shared<RunWatch>();
+    {
+        std::lock_guard lock(watchdog_mutex_);
+        watchdog_stop_ = false;
+    }
     worker_ = std::thread([this, opts = run_options.release(), in = ToStdLines(input_files_),
                            out = ToStdLines(output_files_)]() mutable {
         std::unique_ptr<TAVConvertOptions> owned(opts);
@@ -121,6 +154,11 @@ void TAVConverter::Start(TSemaphore* sem) {
         ThreadMain(std::move(in), std::move(out));
         run_options_ = nullptr;
     });
+    if (const int timeout_ms = StallTimeoutMs.load(); timeout_ms > 0)
+        watchdog_ = std::thread([this, watch = run_watch_, timeout_ms] {
+            pthread_setname_np(pthread_self(), "Conv watchdog");
+            WatchdogMain(watch, int64_t{timeout_ms} * 1000);
+        });
 }
 
 void TAVConverter::Pause() {
@@ -162,9 +200,80 @@ void TAVConverter::Stop() {
 
 bool TAVConverter::WaitForIdle(int timeout_ms) {
     bool idle = owner_calls_.WaitUntil([this] { return !busy_.load(); }, timeout_ms);
-    if (idle && worker_.joinable())
-        worker_.join();
+    if (idle)
+        JoinThreads();
     return idle;
+}
+
+// --- the watchdog -------------------------------------------------------------------------
+
+void TAVConverter::WatchdogMain(std::shared_ptr<RunWatch> watch, int64_t timeout_us) {
+    std::unique_lock lock(watchdog_mutex_);
+    while (!watchdog_stop_) {
+        watchdog_cv_.wait_for(lock, std::chrono::milliseconds(100));
+        // A paused run, or one waiting for a slot, is not stalled (a stopped one that does not
+        // stop is).
+        const TAVConverterState state = state_.load();
+        if (watchdog_stop_ || state == cvPaused || state == cvWaiting)
+            continue;
+        std::string message;
+        if (!watch->CheckStalled(timeout_us, message))
+            continue;
+        // The worker ends the run at its next check point; one stuck inside a library call does
+        // not come back, and the run is ended without it.
+        watchdog_cv_.wait_for(lock, kStallGrace, [&] { return watchdog_stop_ || watch->Returned(); });
+        std::vector<std::string> temporaries;
+        if (watchdog_stop_ || !watch->Abandon(temporaries))
+            continue;
+        lock.unlock();
+        EndAbandonedRun(message, temporaries, watch->Opening());
+        return;
+    }
+}
+
+void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries,
+                                   bool opening) {
+    worker_abandoned_ = true;
+    for (const std::string& path : temporaries) {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    {
+        std::lock_guard lock(text_mutex_);
+        last_error_ = message;
+        last_log_.clear(); // the stuck library's last line says nothing about this
+    }
+    DoLog(AV_LOG_ERROR, message + "\n");
+    std::thread::id worker;
+    {
+        std::lock_guard lock(control_mutex_);
+        ReleaseHeldSlot();
+        worker = worker_id_;
+    }
+    ThreadRegistry::Remove(worker);
+    ShowLastError();
+    if (opening) {
+        // As a run whose inputs could not be opened ends.
+        const QString text = QString::fromStdString(message);
+        owner_calls_.Post([this, text] { emit OnError(text); });
+    } else {
+        RunOnOwner([this] {
+            try {
+                emit OnComplete();
+            } catch (const std::exception& e) {
+                RecordEscapedError(std::string("the completion handler failed: ") + e.what());
+            } catch (...) {
+                RecordEscapedError("the completion handler failed");
+            }
+        });
+    }
+    {
+        std::lock_guard lock(control_mutex_);
+        ReleaseHeldSlot();
+        state_ = cvIdle;
+        busy_ = false;
+    }
+    owner_calls_.Notify();
 }
 
 // --- sem (worker thread) ----------------------------------------------------------------
@@ -232,6 +341,10 @@ void TAVConverter::ThreadMain(std::vector<std::string> inputs, std::vector<std::
     NameThisThread("Converting " + (inputs.empty() ? std::string() : inputs.front()));
     const auto id = std::this_thread::get_id();
     ThreadRegistry::Add(id, this);
+    {
+        std::lock_guard lock(control_mutex_);
+        worker_id_ = id;
+    }
     try {
         Run(inputs, outputs);
     } catch (const std::exception& e) {
@@ -241,6 +354,11 @@ void TAVConverter::ThreadMain(std::vector<std::string> inputs, std::vector<std::
         RecordEscapedError("an unknown error ended the conversion");
     }
     ThreadRegistry::Remove(id);
+    {
+        std::lock_guard lock(watchdog_mutex_);
+        watchdog_stop_ = true;
+    }
+    watchdog_cv_.notify_all();
     {
         // Idle and not busy in one step: a Stop in between would be kept for a run that is over.
         std::lock_guard lock(control_mutex_);
@@ -256,6 +374,7 @@ void TAVConverter::Run(const std::vector<std::string>& inputs, const std::vector
     try {
         engine_->Prepare();
     } catch (const std::exception& e) {
+        run_watch_->Disarm(); // parks a worker the watchdog ended the run without
         FailBeforeTranscode(e.what());
         return;
     }
@@ -269,6 +388,9 @@ void TAVConverter::Run(const std::vector<std::string>& inputs, const std::vector
 }
 
 void TAVConverter::Transcode() {
+    // This run's watch, held here: a worker the watchdog ended the run without must find its own
+    // even when the converter has started another run meanwhile.
+    const std::shared_ptr<RunWatch> watch = run_watch_;
     start_time_ = 0;
     last_time_ = 0;
     video_frames_ = 0;
@@ -280,15 +402,18 @@ void TAVConverter::Transcode() {
             DoStopped();
         }
     } catch (const OutputOpenError&) {
+        watch->Disarm();
         engine_->CleanupTranscode();
         throw; // the run ends as one whose files could not be opened
     } catch (const std::exception& e) {
+        watch->Disarm(); // parks a worker the watchdog ended the run without
         {
             std::lock_guard lock(text_mutex_);
             last_error_ = e.what();
         }
         ShowLastError();
     }
+    watch->Disarm();
     engine_->CleanupTranscode();
 }
 

@@ -44,6 +44,7 @@
 namespace vc {
 
 class ConversionEngine;
+class RunWatch;
 struct EngineMemory;
 
 class TAVConverter : public QObject, public LibraryLogTarget {
@@ -125,6 +126,9 @@ public:
 
     // Library lines above this level are not forwarded (24 = warnings and worse).
     std::atomic<int> LogLevel{24};
+    // A run that reads no packet and writes none for this long ends as failed, naming the stream
+    // and the position (0: no bound). Read when a run starts.
+    std::atomic<int> StallTimeoutMs{30000};
 
     // --- LibraryLogTarget (any thread) ---------------------------------------------------
     int LibraryLogLevel() const override { return LogLevel.load(); }
@@ -181,6 +185,15 @@ private:
     void PresentRunError(const QString& message);
     bool HasVideoBufferHandler() const;
     void RunOnOwner(const std::function<void()>& call);
+    // The watchdog thread of a run (run_watch.h): ends a run that stopped making progress.
+    void WatchdogMain(std::shared_ptr<RunWatch> watch, int64_t timeout_us);
+    // Watchdog thread: the worker is stuck in a library call; the run ends without it.
+    // `opening`: the run was still opening its inputs (it ends with OnError, not OnComplete).
+    void EndAbandonedRun(const std::string& message, const std::vector<std::string>& temporaries,
+                         bool opening);
+    // Owner thread: joins the worker and the watchdog (an abandoned worker is let go, and what
+    // it may still use is left allocated).
+    void JoinThreads();
 
     TAVConvertOptions* convert_options_; // owned (child); owner thread; copied for each run
     QStringList input_files_;            // owner thread; copied for each run
@@ -218,6 +231,13 @@ private:
     std::atomic<bool> encoder_threads_{true};
     std::unique_ptr<EngineMemory> memory_;     // worker during a run; values kept between runs
     std::unique_ptr<ConversionEngine> engine_; // worker only, during a run
+    std::shared_ptr<RunWatch> run_watch_;      // set by Start before the threads exist
+    std::thread watchdog_;                     // owner thread only
+    std::mutex watchdog_mutex_;                // guards watchdog_stop_
+    std::condition_variable watchdog_cv_;      // with watchdog_mutex_: wakes the watchdog
+    bool watchdog_stop_ = false;
+    std::atomic<bool> worker_abandoned_{false}; // the watchdog ended the run without its worker
+    std::thread::id worker_id_;                 // guarded by control_mutex_
     OwnerCalls owner_calls_;
     // One OnProgress on its way at most; set by the worker, cleared by the owner as it emits.
     std::atomic<bool> progress_posted_{false};

@@ -4,9 +4,11 @@
 #include "engine/converter/converter.h"
 #include "engine/converter/frame_paths_impl.h"
 #include "engine/converter/legacy_filter_fragments.h"
+#include "engine/converter/picture_shape.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/log_routing.h"
 #include "engine/media/show_error.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -71,6 +73,12 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
     OutputEncodeState& out = Out(ost);
     AVCodecContext* enc = ost.enc_ctx.get();
     AVCodecContext* dec = ist.dec_ctx.get();
+    // A damaged header can leave no channels or no rate: say so rather than fail in the graph.
+    if (!rebuild_frame_ && (dec->ch_layout.nb_channels <= 0 || dec->sample_rate <= 0))
+        throw Error(
+            "Audio stream " + StreamText(ist.file_index, ist.st) + " has " +
+            (dec->ch_layout.nb_channels <= 0 ? std::string("no channels") : std::string("no sample rate")) +
+            ": its sound cannot be converted (the file may be damaged)");
     out.graph.reset(avfilter_graph_alloc());
     if (!out.graph)
         fail();
@@ -166,6 +174,14 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
 void FramePathsImpl::BuildVideoGraph(OutputStream& ost, InputStream& ist) {
     OutputEncodeState& out = Out(ost);
     AVCodecContext* enc = ost.enc_ctx.get();
+    // A graph whose source has no picture format cannot be built; say which stream it is.
+    const int source_format = rebuild_frame_ ? rebuild_frame_->format : ist.dec_ctx->pix_fmt;
+    const AVPixFmtDescriptor* desc =
+        source_format < 0 ? nullptr : av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source_format));
+    if (!desc || (desc->flags & AV_PIX_FMT_FLAG_HWACCEL))
+        throw Error("The picture format of video stream " + StreamText(ist.file_index, ist.st) + " is " +
+                    (desc ? std::string("unsupported (") + desc->name + ")" : std::string("unknown")) +
+                    ": its pictures cannot be converted (the file may be damaged)");
     const bool deinterlace = engine_.options().VideoOptions()->Deinterlace() && !out.deinterlace_failed;
     if (!ConfigureVideoGraph(ost, ist, deinterlace)) {
         if (!deinterlace || !ConfigureVideoGraph(ost, ist, false))
@@ -220,9 +236,9 @@ bool FramePathsImpl::ConfigureVideoGraph(OutputStream& ost, InputStream& ist, bo
         if (f->sample_aspect_ratio.num > 0)
             sar = f->sample_aspect_ratio;
     }
-    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                  src.width, src.height, src.format, ist.st->time_base.num, ist.st->time_base.den, sar.num,
-                  sar.den);
+    std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%s:time_base=%d/%d:pixel_aspect=%d/%d",
+                  src.width, src.height, av_get_pix_fmt_name(static_cast<AVPixelFormat>(src.format)),
+                  ist.st->time_base.num, ist.st->time_base.den, sar.num, sar.den);
     out.source = AddFilter(graph, "buffer", "src", args);
     if (!out.source)
         return false;
@@ -251,10 +267,46 @@ bool FramePathsImpl::ConfigureVideoGraph(OutputStream& ost, InputStream& ist, bo
     last = LinkUprightFilters(graph, last, DisplayRotation(ist.st));
     if (!last)
         return false;
-    if (enc->width != src.width || enc->height != src.height) {
-        std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", enc->width, enc->height, ost.scaler_flags);
-        if (!chain("scale", "scale", args))
-            return false;
+    // The picture as it shows once upright; an unstated pixel shape is square.
+    const SourcePicture upright = UprightSourcePicture(ist.st, src.width, src.height, sar);
+    if (!ost.frame_size_given) {
+        if (enc->width != src.width || enc->height != src.height) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", enc->width, enc->height,
+                          ost.scaler_flags);
+            if (!chain("scale", "scale", args))
+                return false;
+        }
+        if (sar.num <= 0) {
+            std::snprintf(args, sizeof args, "%d/%d", upright.sar.num, upright.sar.den);
+            if (!chain("setsar", "square", args))
+                return false;
+        }
+    } else {
+        // A frame of another shape than the picture: fitted inside and padded black, stretched,
+        // or filled with the picture's shape said in the pixel aspect, as the options choose.
+        const PictureFit fit = FitPicture(upright, enc->width, enc->height, ost.frame_aspect_ratio,
+                                          engine_.options().VideoOptions()->PictureShape());
+        if (sar.num <= 0 && fit.sar.num <= 0) {
+            std::snprintf(args, sizeof args, "%d/%d", upright.sar.num, upright.sar.den);
+            if (!chain("setsar", "square", args))
+                return false;
+        }
+        if (fit.width != upright.width || fit.height != upright.height) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:flags=0x%X", fit.width, fit.height, ost.scaler_flags);
+            if (!chain("scale", "scale", args))
+                return false;
+        }
+        if (fit.sar.num > 0) {
+            std::snprintf(args, sizeof args, "%d/%d", fit.sar.num, fit.sar.den);
+            if (!chain("setsar", "shape", args))
+                return false;
+        }
+        if (fit.padded()) {
+            std::snprintf(args, sizeof args, "w=%d:h=%d:x=%d:y=%d:color=black", enc->width, enc->height,
+                          fit.x, fit.y);
+            if (!chain("pad", "bars", args))
+                return false;
+        }
     }
     std::snprintf(args, sizeof args, "flags=0x%X", ost.scaler_flags);
     graph->scale_sws_opts = av_strdup(args);

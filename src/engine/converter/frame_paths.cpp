@@ -4,6 +4,7 @@
 #include "engine/converter/converter.h"
 #include "engine/converter/frame_paths_impl.h"
 #include "engine/media/log_routing.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -67,12 +68,15 @@ int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AV
     // An empty packet would start draining in the middle of the stream.
     if (pkt && pkt->size == 0)
         return 0;
+    engine_.watch().Working(ist_index);
     int rc = avcodec_send_packet(dec, pkt);
+    engine_.watch().Check();
     if (rc < 0 && rc != AVERROR_EOF)
         return rc;
     const bool audio = ist.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     for (;;) {
         rc = avcodec_receive_frame(dec, frame);
+        engine_.watch().Check();
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
@@ -216,12 +220,15 @@ void FramePathsImpl::EncodeNow(OutputStream& ost, AVFrame* frame) {
     AVCodecContext* enc = ost.enc_ctx.get();
     const bool video = ost.type == AVMEDIA_TYPE_VIDEO;
     const char* failure = video ? "Video encoding failed" : "Audio encoding failed";
+    engine_.watch().Working(ost.source_index);
     int rc = ost.own_encoder ? ost.own_encoder->SendFrame(frame) : avcodec_send_frame(enc, frame);
+    engine_.watch().Check();
     if (rc < 0 && !(rc == AVERROR_EOF && !frame))
         throw Error(failure);
     AVPacket* pkt = out.packet.get();
     for (;;) {
         rc = ost.own_encoder ? ost.own_encoder->ReceivePacket(pkt) : avcodec_receive_packet(enc, pkt);
+        engine_.watch().Check();
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             break;
         if (rc < 0)
@@ -258,6 +265,12 @@ void FramePathsImpl::FlushEncoders() {
             stages.push_back(out.stage.get());
         } else {
             EncodeNow(*ost, nullptr);
+        }
+        if (out.clipped_samples > 0) {
+            const InputStream& ist = *engine_.input_streams()[ost->source_index];
+            engine_.owner().DoLog(AV_LOG_WARNING, "Stream " + StreamText(ist.file_index, ist.st) + ": " +
+                                                      std::to_string(out.clipped_samples) +
+                                                      " decoded samples beyond full scale were clipped\n");
         }
     }
     for (EncodeStage* stage : stages)

@@ -48,10 +48,15 @@ struct OutputEncodeState final : FramePathState {
     bool pad_short_audio = false;
     FramePtr padded;
     bool deinterlace_failed = false; // the deinterlacer could not be set up: pictures go as they are
+    int64_t clipped_samples = 0; // samples beyond full scale (or not numbers) held to it before the encoder
     // The encoder's own thread when the run uses encode stages. Last, so it is joined before
     // anything it uses goes.
     std::unique_ptr<EncodeStage> stage;
 };
+
+// Holds float samples of `frame` to full scale (-1..1; not-a-number becomes 0). Returns how many
+// samples were changed; frames of whole-number samples are left alone.
+int64_t ClipToFullScale(AVFrame* frame);
 
 class FramePathsImpl final : public FramePaths {
 public:

@@ -3,6 +3,7 @@
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/converter.h"
 #include "engine/media/ff_error.h"
+#include "engine/media/stream_checks.h"
 #include "engine/options/option_bounds.h"
 #include "platform/error.h"
 
@@ -14,6 +15,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace vc {
 
@@ -25,8 +27,47 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return buffer;
 }
 
-// 5.1 keeps the frame count of the probe private; the container's frame count is the nearest
-// public measure of how much of a stream there is.
+bool PlausibleRate(AVRational r) {
+    return r.num > 0 && r.den > 0 && av_q2d(r) >= 1.0 && av_q2d(r) <= 1000.0;
+}
+
+// A video stream whose rate cannot be right (a track with time scale 0 reads as 1/512 fps; a
+// rate of 0, below 1 or above 1000 fps) gets the rate measured from its frame count and the
+// file's length, as the ffmpeg program does. When its time stamps were counted in that broken
+// rate (frames hundreds of seconds apart in a file a few seconds long) the stream's time base is
+// scaled so that they fall where the frames belong. Returns the log line, or nothing.
+std::string RepairImpossibleRate(const AVFormatContext* ic, AVStream* st, int file_index) {
+    if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return {};
+    const AVRational given = st->r_frame_rate;
+    if (PlausibleRate(given))
+        return {};
+    AVRational measured{0, 0};
+    if (st->nb_frames > 1 && ic->duration != AV_NOPTS_VALUE && ic->duration > 0)
+        av_reduce(&measured.num, &measured.den, st->nb_frames * AV_TIME_BASE, ic->duration, 1000000);
+    if (!PlausibleRate(measured))
+        measured = PlausibleRate(st->avg_frame_rate) ? st->avg_frame_rate : AVRational{25, 1};
+    std::string line =
+        Format("Stream #%d:%d: the frame rate %d/%d cannot be right; using %d/%d, the rate measured",
+               file_index, st->index, given.num, given.den, measured.num, measured.den);
+    if (given.num > 0 && given.den > 0) {
+        const double factor = av_q2d(given) / av_q2d(measured); // > 1: stamps too far apart
+        if (factor > 2.0 || factor < 0.5) {
+            const AVRational before = st->time_base;
+            AVRational scaled{0, 0};
+            av_reduce(&scaled.num, &scaled.den, static_cast<int64_t>(before.num) * given.num * measured.den,
+                      static_cast<int64_t>(before.den) * given.den * measured.num, INT32_MAX);
+            if (scaled.num > 0 && scaled.den > 0) {
+                st->time_base = scaled;
+                line += Format(" (time base %d/%d taken as %d/%d)", before.num, before.den, scaled.num,
+                               scaled.den);
+            }
+        }
+    }
+    st->r_frame_rate = measured;
+    st->avg_frame_rate = measured;
+    return line + "\n";
+}
 } // namespace
 
 // Looks a codec up by name; an empty name gives AV_CODEC_ID_NONE.
@@ -126,7 +167,7 @@ void ConversionEngine::ResolveFormats() {
         throw Error(UnknownFormatsText(in, out));
 }
 
-void ConversionEngine::OpenInput(int index) {
+void ConversionEngine::OpenInput(int index, bool ignore_edit_list) {
     const std::string& url = inputs_[index];
     TAudioOptions* audio = options_.AudioOptions();
     TVideoOptions* video = options_.VideoOptions();
@@ -156,8 +197,14 @@ void ConversionEngine::OpenInput(int index) {
     const AVCodecID forced_subtitle =
         FindCodec(subtitle->SubtitleCodecName().trimmed().toStdString(), AVMEDIA_TYPE_SUBTITLE, false);
 
+    if (ignore_edit_list)
+        av_dict_set(format_options.address(), "ignore_editlist", "1", 0);
+
     InputFile file;
-    const int rc = vc::OpenInput(file.ctx, url, memory_.input_format, format_options.address());
+    // Reads give up once the watchdog has ended the run.
+    const AVIOInterruptCB interrupt{&RunWatch::InterruptCallback, watch_.get()};
+    const int rc = vc::OpenInput(file.ctx, url, memory_.input_format, format_options.address(), &interrupt);
+    watch_->Check();
     if (rc < 0) {
         const std::string known =
             rc == AVERROR(ENOENT) || rc == AVERROR(EACCES) ? std::string() : KnownRefusal(url);
@@ -172,6 +219,14 @@ void ConversionEngine::OpenInput(int index) {
     // The subtitle name names the output encoder as well, so it relabels no input stream: a
     // subrip input converted to mov_text must still be read as subrip.
     (void)forced_subtitle;
+
+    // MPEG program and transport streams leave the presentation time out of many packets (it
+    // follows from the order of the pictures); a copy into a container that stores it for every
+    // packet needs it made, as the ffmpeg program's +genpts does. The packet order is kept.
+    if ((video->VideoStreamCopy() || audio->AudioStreamCopy()) && ic->iformat &&
+        (std::strcmp(ic->iformat->name, "mpeg") == 0 || std::strcmp(ic->iformat->name, "mpegts") == 0 ||
+         std::strcmp(ic->iformat->name, "mpegvideo") == 0))
+        ic->flags |= AVFMT_FLAG_GENPTS;
 
     if (ic->ctx_flags & AVFMTCTX_NOHEADER) {
         // Streams of a headerless input are found by reading; give the probe ten times longer.
@@ -190,11 +245,49 @@ void ConversionEngine::OpenInput(int index) {
         probe_array[i] = probe_options.back().get();
     }
     int probe = avformat_find_stream_info(ic, probe_array.data());
+    watch_->Check();
     for (unsigned i = 0; i < nb_streams; ++i)
         probe_options[i] = Dictionary(probe_array[i]); // the library may have replaced them
     if (probe < 0) {
         file.ctx.Reset();
         throw Error("Could not find codec parameters of " + url + ": " + FfErrorText(probe));
+    }
+
+    std::vector<bool> timing_repaired(ic->nb_streams, false);
+    std::string repairs;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const std::string repaired = RepairImpossibleRate(ic, ic->streams[i], index);
+        repairs += repaired;
+        timing_repaired[i] = !repaired.empty();
+    }
+    // An MP4 or QuickTime edit list counted in the broken time scale cuts away nearly every
+    // picture (or marks it to be left out): such a file is read again without its edit list.
+    if (!repairs.empty() && !ignore_edit_list && std::strncmp(ic->iformat->name, "mov", 3) == 0) {
+        file.ctx.Reset();
+        OpenInput(index, true);
+        return;
+    }
+    if (!repairs.empty())
+        owner_.DoLog(AV_LOG_WARNING, repairs);
+    // A copy writes the packets as they are, so it takes only what can be decoded: the files the
+    // probe refuses (a broken codec set-up, 0 channels, an absurd picture size) are refused here
+    // in the probe's words rather than written into an output nothing opens.
+    if (video->VideoStreamCopy() || audio->AudioStreamCopy()) {
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            const AVMediaType type = st->codecpar->codec_type;
+            const bool copied =
+                (type == AVMEDIA_TYPE_VIDEO && video->VideoStreamCopy() && !video->VideoDisable()) ||
+                (type == AVMEDIA_TYPE_AUDIO && audio->AudioStreamCopy() && !audio->AudioDisable());
+            if (copied) {
+                try {
+                    CheckStreamDecodes(st, static_cast<int>(i));
+                } catch (...) {
+                    file.ctx.Reset();
+                    throw;
+                }
+            }
+        }
     }
 
     const int64_t start = options_.StartTime();
@@ -228,6 +321,7 @@ void ConversionEngine::OpenInput(int index) {
         ist->st = st;
         ist->file_index = index;
         ist->discard = true;
+        ist->timing_repaired = timing_repaired[i];
         ist->options = library_options_.FilterCodecOptions(library_options_.codec_options().get(),
                                                            st->codecpar->codec_id, false);
         auto pick = [&](const QString& name) {

@@ -320,7 +320,8 @@ void ConversionEngine::OpenOutput(int index) {
                            has[1] && !a->AudioDisable();
     const bool use_subtitle = (fmt->subtitle_codec != AV_CODEC_ID_NONE || s->SubtitleStreamCopy() ||
                                !s->SubtitleCodecName().isEmpty()) &&
-                              has[3] && !s->SubtitleDisable();
+                              has[3] && !s->SubtitleDisable() &&
+                              (!stream_maps_.empty() || SubtitleTrackFits(of, file_index));
     if (use_video && !a->AudioDisable())
         for (const auto& ist : input_streams_)
             if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && HoldsNoData(*ist))

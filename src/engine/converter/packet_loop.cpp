@@ -47,6 +47,7 @@ void ConversionEngine::PacketLoop() {
 
         // A pause and resume may both have come since the last look: whenever the run is
         // running without the slot it was given, it waits for one again before going on.
+        watch_->SetWaiting(true);
         for (;;) {
             TAVConverter::TAVConverterState state = owner_.State();
             if (state == TAVConverter::cvPaused)
@@ -56,6 +57,7 @@ void ConversionEngine::PacketLoop() {
             if (owner_.ReacquireSlotAfterResume())
                 break;
         }
+        watch_->SetWaiting(false);
         if (owner_.State() == TAVConverter::cvStopping) {
             owner_.DoStopped();
             break;
@@ -109,6 +111,7 @@ void ConversionEngine::PacketLoop() {
 
         InputFile& file = input_files_[chosen];
         const int rc = av_read_frame(file.ctx.get(), pkt);
+        watch_->Check();
         if (rc == AVERROR(EAGAIN)) {
             file.no_packet = true;
             ++no_packet_count_;
@@ -130,10 +133,20 @@ void ConversionEngine::PacketLoop() {
         }
         const int ist_index = file.first_stream + pkt->stream_index;
         InputStream& ist = *input_streams_[ist_index];
+        watch_->Touch();
+        // Where the input stands, in its own time: what a user finds in a player.
+        const int64_t read_ts = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+        watch_->At(ist_index, read_ts == AV_NOPTS_VALUE
+                                  ? INT64_MIN
+                                  : av_rescale_q(read_ts, ist.st->time_base, kMicroseconds));
         if (ist.discard) {
             release();
             continue;
         }
+        // The container's edit list was counted in the broken time scale and marks nearly every
+        // picture as one to leave out; with the repaired time base they all belong.
+        if (ist.timing_repaired)
+            pkt->flags &= ~AV_PKT_FLAG_DISCARD;
         const AVRational tb = ist.st->time_base;
         const int64_t offset = av_rescale_q(file.ts_offset, kMicroseconds, tb);
         if (pkt->dts != AV_NOPTS_VALUE)
@@ -204,6 +217,8 @@ void ConversionEngine::EndTranscode() {
         frame_paths_->FlushEncoders();
     FlushOutputs();
     ReportSize(true);
+    ReportTimestampRepairs();
+    CheckStreamsGotMedia();
     CommitOutputs();
     // The loop leaves before it measures its last packets; the owner sees where the output ended.
     double end_s = 1e100;

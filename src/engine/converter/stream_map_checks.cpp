@@ -1,6 +1,8 @@
 // The checks of the stream maps against the inputs and the output streams, with messages that
 // say what is there: the streams of an input a map names, the streams an output was given.
 #include "engine/converter/conversion_engine.h"
+#include "engine/converter/converter.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -9,6 +11,7 @@ extern "C" {
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vc {
 
@@ -27,6 +30,27 @@ std::string MediaTypeName(AVMediaType type) {
 
 bool MuxerKeepsCovers(const char* muxer) {
     return std::strcmp(muxer, "mp3") == 0 || std::strcmp(muxer, "flac") == 0;
+}
+
+void ConversionEngine::CheckStreamsGotMedia() const {
+    // A stopped run keeps what it wrote: the whole-file check of the commit is enough there.
+    if (owner_.State() == TAVConverter::cvStopping)
+        return;
+    std::vector<bool> file_got_media(output_files_.size(), false);
+    for (const OutputStream* ost : output_streams_)
+        if (ost->packets_written > 0)
+            file_got_media[ost->file_index] = true;
+    for (const OutputStream* ost : output_streams_) {
+        if (ost->packets_written > 0 || (ost->type != AVMEDIA_TYPE_VIDEO && ost->type != AVMEDIA_TYPE_AUDIO))
+            continue;
+        // An output that got nothing at all is refused by the commit, which says so of the whole.
+        if (!file_got_media[ost->file_index])
+            continue;
+        const InputStream& ist = *input_streams_[ost->source_index];
+        throw Error(std::string("Stream ") + StreamText(ist.file_index, ist.st) + " gave no " +
+                    (ost->type == AVMEDIA_TYPE_VIDEO ? "pictures" : "sound") + " for " +
+                    output_files_[ost->file_index].Shown() + ": the stream is empty or cannot be decoded");
+    }
 }
 
 void ConversionEngine::CheckStreamMaps() const {

@@ -3,8 +3,11 @@
 // and decoders, the input clocks, metadata and chapters, and the output headers.
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/converter.h"
+#include "engine/converter/live_temporaries.h"
+#include "engine/converter/picture_shape.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/ff_error.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -150,6 +153,10 @@ std::string ConversionEngine::NoStreamText(const OutputFile& of) const {
         }
     }
     const std::string input = inputs_.size() == 1 ? inputs_.front() : std::string("the input");
+    if (empty && empty->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+        empty->st->codecpar->sample_rate > 0 && empty->st->codecpar->ch_layout.nb_channels <= 0)
+        return input + ": " + InputStreamName(*empty) +
+               " has no channels (its header is damaged): there is nothing to convert into " + of.Shown();
     if (empty)
         return input + ": " + InputStreamName(*empty) + " holds no data: there is nothing to convert into " +
                of.Shown();
@@ -335,7 +342,38 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
         enc->pix_fmt = FitPixelFormat(ost.encoder, enc, enc->pix_fmt);
         if (enc->pix_fmt == AV_PIX_FMT_NONE)
             throw Error("Video pixel format is unknown, stream can not be decoded");
+        const char* muxer = output_files_[ost.file_index].ctx->oformat->name;
+        const AVRational source_rate = SourceFrameRate(ist.st);
+        // Disc and tape formats take only their standards' pictures: what a recipe leaves "as the
+        // source" becomes the standard's, and the frame carries the standard's aspect flag.
+        if (const FrameStandard standard = StandardOfMuxer(muxer); standard != FrameStandard::kNone) {
+            const StandardFrame frame =
+                StandardFrameFor(standard, enc->width, enc->height, ost.frame_rate, source_rate);
+            enc->width = frame.width;
+            enc->height = frame.height;
+            ost.frame_rate = frame.rate;
+            AVRational sar = ist.st->sample_aspect_ratio;
+            if (sar.num <= 0)
+                sar = dec->sample_aspect_ratio;
+            const SourcePicture picture = UprightSourcePicture(ist.st, dec->width, dec->height, sar);
+            const double source_dar =
+                picture.height > 0 ? picture.width * av_q2d(picture.sar) / picture.height : 4.0 / 3.0;
+            if (ost.frame_aspect_ratio == 0)
+                ost.frame_aspect_ratio =
+                    static_cast<float>(StandardAspect(standard, enc->width, enc->height, source_dar));
+        } else if (ost.frame_rate.num > 0 && ost.frame_rate.den > 0 && TakesAnyFrameRate(muxer) &&
+                   !options_.VideoOptions()->FixedFrameRate() && !options_.VideoOptions()->ForceFPS()) {
+            // The profile's rate is an upper bound: a slower source keeps its own rate rather than
+            // have pictures repeated, which judders and costs bits. A forced rate stays exact.
+            const AVRational bound = ost.frame_rate;
+            ost.frame_rate = BoundFrameRate(bound, source_rate);
+            if (av_cmp_q(ost.frame_rate, bound) != 0)
+                owner_.DoLog(AV_LOG_INFO,
+                             Format("The source's frame rate %d/%d is kept (at most %d/%d)\n",
+                                    ost.frame_rate.num, ost.frame_rate.den, bound.num, bound.den));
+        }
         const bool size_from_source = enc->width == 0 || enc->height == 0;
+        ost.frame_size_given = !size_from_source;
         if (size_from_source) {
             const bool upright = TurnSwapsSides(DisplayRotation(ist.st));
             enc->width = upright ? dec->height : dec->width;
@@ -437,10 +475,16 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
 }
 
 bool ConversionEngine::SetupTranscode() {
-    if (!owner_.AcquireSlotForStart())
+    watch_->SetWaiting(true);
+    const bool started = owner_.AcquireSlotForStart();
+    watch_->SetWaiting(false);
+    if (!started)
         return false;
-    for (auto& of : output_files_)
+    for (auto& of : output_files_) {
         OpenOutputFile(of);
+        if (!of.temp_name.empty())
+            RegisterLiveTemporary(of.temp_name);
+    }
 
     for (auto& of : output_files_) {
         if (of.streams.empty() && !(of.ctx->oformat->flags & AVFMT_NOSTREAMS))
@@ -455,6 +499,8 @@ bool ConversionEngine::SetupTranscode() {
         InputStream& ist = *input_streams_[ost->source_index];
         av_dict_copy(&ost->st->metadata, ist.st->metadata, AV_DICT_DONT_OVERWRITE);
         ost->st->disposition = ist.st->disposition;
+        if (ost->stream_copy && ost->type == AVMEDIA_TYPE_SUBTITLE)
+            FitCopiedSubtitle(*ost, ist);
         if (ost->stream_copy) {
             SetupStreamCopy(*ost, ist);
         } else {
@@ -547,6 +593,17 @@ bool ConversionEngine::SetupTranscode() {
                         " (incorrect codec parameters ?): " + FfErrorText(ret));
         of.header_written = true;
     }
+
+    // From here the run is watched: a stall ends it, and what it wrote so far goes with it.
+    std::vector<std::string> names;
+    for (const auto& ist : input_streams_)
+        names.push_back(StreamText(ist->file_index, ist->st));
+    for (const auto& of : output_files_)
+        if (!of.temp_name.empty())
+            watch_->AddTemporary(of.temp_name);
+    if (!output_streams_.empty())
+        watch_->Working(output_streams_.front()->source_index);
+    watch_->Arm(std::move(names));
 
     owner_.start_time_ = av_gettime();
     return true;

@@ -103,6 +103,8 @@ void TVideoOptions::Assign(const TPersistent* source) {
     SetMaxFrames(s->MaxFrames());
     SetBitrate(s->Bitrate());
     force_key_frames_ = s->ForceKeyFrames();
+    SetPictureShape(s->PictureShape());
+    SetFixedFrameRate(s->FixedFrameRate());
     PixelFormat = s->PixelFormat;
     VideoDiscard = s->VideoDiscard;
 }

@@ -36,6 +36,8 @@ private:
 class TVideoOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("Default.IntraDcPrecision", "8")
+    Q_CLASSINFO("Default.PictureShape", "psFit")
+    Q_CLASSINFO("Default.FixedFrameRate", "0")
     Q_PROPERTY(int FrameWidth READ FrameWidth WRITE SetFrameWidth)
     Q_PROPERTY(int FrameHeight READ FrameHeight WRITE SetFrameHeight)
     Q_PROPERTY(QString EncoderVideoCodecName READ EncoderVideoCodecName WRITE SetEncoderVideoCodecName)
@@ -62,9 +64,17 @@ class TVideoOptions : public TPersistent {
     Q_PROPERTY(int MaxFrames READ MaxFrames WRITE SetMaxFrames)
     Q_PROPERTY(int Bitrate READ Bitrate WRITE SetBitrate)
     Q_PROPERTY(QStringList ForceKeyFrames READ ForceKeyFrames WRITE SetForceKeyFrames)
+    Q_PROPERTY(TPictureShape PictureShape READ PictureShape WRITE SetPictureShape)
+    Q_PROPERTY(bool FixedFrameRate READ FixedFrameRate WRITE SetFixedFrameRate)
 
 public:
     using Matrix = std::array<uint16_t, 64>;
+
+    // How a picture meets an output frame of another display shape. psFit scales it inside with
+    // its shape kept and pads the rest black; psAnamorphic fills the frame and says the picture's
+    // shape in the pixel aspect; psStretch fills the frame with the output's own pixel shape.
+    enum TPictureShape : int { psFit, psAnamorphic, psStretch };
+    Q_ENUM(TPictureShape)
 
     explicit TVideoOptions(QObject* parent = nullptr);
     // Copies everything but ForceFPS, which stays the target's own choice.
@@ -126,6 +136,12 @@ public:
     void SetBitrate(int v) { bitrate_ = v; }
     QStringList ForceKeyFrames() const { return force_key_frames_; }
     void SetForceKeyFrames(const QStringList& v) { force_key_frames_ = v; }
+    TPictureShape PictureShape() const { return picture_shape_; }
+    void SetPictureShape(TPictureShape v) { picture_shape_ = v; }
+    // Off: in containers that take any rate, FrameRate is an upper bound and a slower source keeps
+    // its own rate. On: every output runs at FrameRate exactly.
+    bool FixedFrameRate() const { return fixed_frame_rate_; }
+    void SetFixedFrameRate(bool v) { fixed_frame_rate_ = v; }
 
     // Not published (never stored); copied by Assign.
     int PixelFormat = -1; // AVPixelFormat forced on the encoder and the input opener; -1 = not forced
@@ -165,6 +181,8 @@ private:
     int max_frames_ = INT_MAX;
     int bitrate_ = 0;
     QStringList force_key_frames_;
+    TPictureShape picture_shape_ = psFit;
+    bool fixed_frame_rate_ = false;
 };
 
 } // namespace vc

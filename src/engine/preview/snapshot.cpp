@@ -4,6 +4,7 @@
 #include "engine/media/ff_handles.h"
 #include "engine/preview/pin_graph.h"
 #include "engine/preview/push_source.h"
+#include "engine/streams/stream_source.h"
 #include "platform/error.h"
 
 #include <cmath>
@@ -13,6 +14,28 @@
 #include <mutex>
 
 namespace vc {
+
+namespace {
+
+// A source the picture source would not load may still be a media file: one with sound and no
+// pictures (covers do not count) is told apart from one that cannot be read at all.
+bool IsMediaWithoutPictures(const std::string& source_name) {
+    InputContext ic;
+    if (OpenInput(ic, source_name) < 0 || avformat_find_stream_info(ic.get(), nullptr) < 0)
+        return false;
+    bool media = false;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return false;
+        media = media || st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ||
+                st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    }
+    return media;
+}
+
+} // namespace
 
 SnapshotPicture GrabPicture(const std::string& source_name, double seconds,
                             const std::string& video_filters) {
@@ -48,8 +71,11 @@ SnapshotPicture GrabPicture(const std::string& source_name, double seconds,
     source->SetShowMode(smRgb32);
     source->SetDisableAudio(true);
     source->SetVideoFilters(video_filters);
-    if (source->Load(source_name) != S_OK)
+    if (source->Load(source_name) != S_OK) {
+        if (IsMediaWithoutPictures(source_name))
+            throw Error(source_name + ": the file holds no pictures");
         throw Error("Cannot open " + source_name + ": it is not a media file this program can read");
+    }
     if (!source->HasVideo())
         throw Error(source_name + ": the file holds no pictures");
     RefTime duration = 0;

@@ -1,6 +1,7 @@
 #include "engine/probe/av_probe.h"
 
 #include "engine/media/ff_error.h"
+#include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -29,12 +30,6 @@ int32_t ToInt32(int64_t v) {
     if (v < std::numeric_limits<int32_t>::min())
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
-}
-
-std::string Format(const char* fmt, int a, int b = 0) {
-    char text[160];
-    std::snprintf(text, sizeof text, fmt, a, b);
-    return text;
 }
 
 } // namespace
@@ -82,14 +77,14 @@ void TAVProbe::Open() {
 void TAVProbe::DescribeStream(AVFormatContext* ic, int index) {
     AVStream* st = ic->streams[index];
     const AVCodecParameters* par = st->codecpar;
+    // The converter's copy refuses what this refuses, in the same words (stream_checks.h).
+    CheckStreamDecodes(st, index);
     const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
-    if (!decoder)
-        throw Error(Format("Unsupported codec(id=%d) for input stream %d", par->codec_id, index));
-    // The decoder is opened only to prove the stream decodes; nothing keeps it afterwards.
     std::unique_ptr<AVCodecContext, CodecContextFree> ctx(avcodec_alloc_context3(decoder));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), par) < 0 ||
         avcodec_open2(ctx.get(), decoder, nullptr) < 0)
-        throw Error(Format("Error while opening codec for input stream %d", index));
+        throw Error("Error while opening codec (" + CodecNameText(par) + ") for input stream " +
+                    std::to_string(index));
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         video_codec_ = decoder->name;
         width_ = ctx->width;

@@ -7,7 +7,7 @@
 #include "gui/app/single_instance.h"
 #include "gui/main/desktop_session.h"
 #include "gui/main/dialog_calls.h"
-#include "gui/main/main_window.h"
+#include "gui/main/form_main.h"
 #include "platform/system_shutdown.h"
 #include "platform/translations.h"
 #include "tasks/task_tree.h"

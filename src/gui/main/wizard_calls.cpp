@@ -1,10 +1,10 @@
 #include "gui/main/wizard_calls.h"
 
 #include "gui/main/desktop_session.h"
-#include "gui/main/main_window.h"
+#include "gui/main/form_main.h"
 #include "gui/wizards/desktop_catalogue.h"
-#include "gui/wizards/new_batch_wizard.h"
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_batch.h"
+#include "gui/wizards/form_new_conversion.h"
 #include "model/settings/conversion_settings.h"
 
 namespace vc::gui {

@@ -3,7 +3,7 @@
 // ISO image), a title, an angle and a range of chapters; the tab reads the disc's structure, names
 // the target after the disc and the title, plays the title in the preview and fills the request's
 // DVD fields.
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_conversion.h"
 
 #include <QPointer>
 #include <QString>

@@ -22,6 +22,7 @@ void TPerformanceOptions::Assign(const TPersistent* source) {
     }
     SetThreadCount(s->ThreadCount());
     SetThreadPrority(s->ThreadPrority());
+    SetStallTimeout(s->StallTimeout());
 }
 
 TAVConfiguration::TAVConfiguration(QObject* parent)

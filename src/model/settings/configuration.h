@@ -12,8 +12,10 @@ namespace vc {
 
 class TPerformanceOptions : public TPersistent {
     Q_OBJECT
+    Q_CLASSINFO("Default.StallTimeout", "30")
     Q_PROPERTY(int ThreadCount READ ThreadCount WRITE SetThreadCount)
     Q_PROPERTY(int ThreadPrority READ ThreadPrority WRITE SetThreadPrority)
+    Q_PROPERTY(int StallTimeout READ StallTimeout WRITE SetStallTimeout)
 
 public:
     explicit TPerformanceOptions(QObject* parent = nullptr) : TPersistent(parent) {}
@@ -27,9 +29,18 @@ public:
     int ThreadPrority() const { return thread_prority_; }
     void SetThreadPrority(int v) { thread_prority_ = v; }
 
+    // Seconds a conversion may go without reading or writing a packet before it is ended as
+    // failed (damaged input a codec never finishes on); 0 sets no bound. At most a day.
+    int StallTimeout() const { return stall_timeout_; }
+    void SetStallTimeout(int v) {
+        stall_timeout_ = v < 0 ? 0 : (v > kMaxStallTimeout ? kMaxStallTimeout : v);
+    }
+    static constexpr int kMaxStallTimeout = 86400;
+
 private:
     int thread_count_ = 0;
     int thread_prority_ = 2;
+    int stall_timeout_ = 30;
 };
 
 class TAVConfiguration : public TPersistent {

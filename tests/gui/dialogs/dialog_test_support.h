@@ -1,6 +1,7 @@
 #pragma once
 // What the dialog tests share: a private application-data folder, and a way to act on a modal
 // dialog from inside its exec().
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -15,10 +16,7 @@ namespace vc::test {
 // XDG_DATA_HOME points into a fresh folder while the object lives.
 class ScopedAppData {
 public:
-    ScopedAppData() : previous_(qgetenv("XDG_DATA_HOME")) {
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_.path() / "xdg").string()));
-    }
-    ~ScopedAppData() { qputenv("XDG_DATA_HOME", previous_); }
+    ScopedAppData() = default;
     ScopedAppData(const ScopedAppData&) = delete;
     ScopedAppData& operator=(const ScopedAppData&) = delete;
 
@@ -28,7 +26,7 @@ public:
 
 private:
     TempDir dir_;
-    QByteArray previous_;
+    ScopedDataHome data_home_{dir_.path() / "xdg"};
 };
 
 // Runs `act` on the modal dialog of class T as soon as one is open (polled every 10 ms for at most

@@ -1,5 +1,5 @@
 // The category actions of the tree: new, properties, delete.
-#include "gui/main/explorer_frame.h"
+#include "gui/main/frame_explorer.h"
 #include "gui/models/category_tree_model.h"
 #include "gui/models/task_list_model.h"
 #include "support/gui_test.h"

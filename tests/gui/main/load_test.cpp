@@ -1,6 +1,6 @@
 // The window under load: the main thread keeps answering while four conversions run, and memory
 // stays level while many tasks complete. Both print what they measured.
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_list.h"
 #include "gui/models/task_list_model.h"
 #include "support/gui_test.h"
 #include "tasks/av_task.h"

@@ -2,8 +2,8 @@
 // wizard with it as the source, several files or a folder the batch wizard with them listed.
 #include "gui/app/application.h"
 #include "gui/wizards/file_edit.h"
-#include "gui/wizards/new_batch_wizard.h"
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_batch.h"
+#include "gui/wizards/form_new_conversion.h"
 #include "support/gui_test.h"
 #include "window_fixture.h"
 

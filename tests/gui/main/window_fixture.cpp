@@ -1,6 +1,6 @@
 #include "window_fixture.h"
 
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_list.h"
 #include "gui/models/task_list_model.h"
 #include "model/settings/configuration.h"
 #include "platform/thread_sem.h"

@@ -3,7 +3,7 @@
 // recording shutdown: nothing reaches the user's data, the desktop or the machine.
 #include "engine/converter/converter.h"
 #include "gui/main/desktop_session.h"
-#include "gui/main/main_window.h"
+#include "gui/main/form_main.h"
 #include "model/settings/conversion_settings.h"
 #include "platform/shell.h"
 #include "platform/system_shutdown.h"

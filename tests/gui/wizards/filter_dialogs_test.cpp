@@ -8,10 +8,10 @@
 #include "gui/wizards/file_edit.h"
 #include "gui/wizards/filter_dialogs.h"
 #include "gui/wizards/filter_page.h"
-#include "gui/wizards/logo_filter_dialog.h"
-#include "gui/wizards/std_filter_dialog.h"
-#include "gui/wizards/subtitle_filter_dialog.h"
-#include "gui/wizards/text_filter_dialog.h"
+#include "gui/wizards/form_logo_filter.h"
+#include "gui/wizards/form_std_filter.h"
+#include "gui/wizards/form_subtitle_filter.h"
+#include "gui/wizards/form_text_filter.h"
 #include "model/filters/video_filters.h"
 
 #include <QCheckBox>

@@ -17,8 +17,7 @@ namespace vc::test {
 void WizardTest::SetUp() {
     // Everything of this test in its own folder: the store and profile file (application data),
     // the remembered list positions (per-user settings) and the outputs.
-    saved_xdg_ = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir_ / "data").string()));
+    data_home_.emplace(dir_ / "data");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        QString::fromStdString((dir_ / "config").string()));
     root_folder_ = QString::fromStdString((dir_ / "Conversion").string());
@@ -33,10 +32,7 @@ void WizardTest::SetUp() {
 
 void WizardTest::TearDown() {
     store_.reset();
-    if (saved_xdg_.isEmpty())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved_xdg_);
+    data_home_.reset();
 }
 
 ScriptedFileChooser::ScriptedFileChooser() {

@@ -6,6 +6,7 @@
 #include "gui/wizards/file_chooser.h"
 #include "model/profiles/profile_list.h"
 #include "store/persistent_manager.h"
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vc::test {
@@ -35,7 +37,7 @@ protected:
     std::unique_ptr<TPersistentManager> store_;
     gui::TWizardContext context_;
     QString root_folder_; // the root category's folder and the configured output folder
-    QByteArray saved_xdg_;
+    std::optional<ScopedDataHome> data_home_;
 };
 
 // Calls `open` (which shows a modal dialog and waits in it) and answers the first modal dialog of

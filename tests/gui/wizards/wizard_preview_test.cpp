@@ -7,7 +7,7 @@
 #include "gui/widgets/dvd_combo.h"
 #include "gui/wizards/dvd_source_tab.h"
 #include "gui/wizards/file_edit.h"
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_conversion.h"
 #include "gui/wizards/profile_chooser.h"
 #include "model/settings/conversion_settings.h"
 #include "support/gui_test.h"

@@ -1,3 +1,4 @@
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ std::string ReadFile(const std::filesystem::path& file) {
 // vconv with its application-data folder in a temporary folder.
 class ConfigCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old, had_ = true;
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1); // inherited by vconv
-    }
-    void TearDown() override {
-        if (had_)
-            setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
     ProcessResult Vconv(std::vector<std::string> args) {
         args.insert(args.begin(), "config");
         return RunProcess(VconvPath().string(), args, std::chrono::seconds(30));
@@ -38,8 +28,7 @@ protected:
     std::filesystem::path ConfigFile() const { return dir_ / "Quorvane/VideoConverterCHS/Config.Xml"; }
 
     TempDir dir_;
-    std::string old_;
-    bool had_ = false;
+    ScopedDataHome data_home_{dir_.path()}; // inherited by vconv
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,13 @@ namespace {
 // vconv with its application-data folder in a temporary folder.
 class ProfilesCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old, had_ = true;
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1); // inherited by vconv
-    }
-    void TearDown() override {
-        if (had_)
-            setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
     static ProcessResult Vconv(std::vector<std::string> args) {
         return RunProcess(VconvPath().string(), args, std::chrono::seconds(30));
     }
     std::filesystem::path ProfilesIni() const { return dir_ / "Quorvane/VideoConverterCHS/Profiles.ini"; }
 
     TempDir dir_;
-    std::string old_;
-    bool had_ = false;
+    ScopedDataHome data_home_{dir_.path()}; // inherited by vconv
 };
 
 std::string ReadFile(const std::filesystem::path& file) {

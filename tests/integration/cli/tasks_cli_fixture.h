@@ -3,6 +3,7 @@
 // pool of the test's own (named after the process and the test, sized per test).
 #include "platform/thread_sem.h"
 #include "store/sqlite_db.h"
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,9 +21,7 @@ namespace vc::test {
 class TaskCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_xdg_ = old, had_xdg_ = true;
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1); // inherited by vconv
+        data_home_.emplace(dir_.path()); // inherited by vconv
         pool_ = "vc-clitest-" + std::to_string(getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         RemoveNamedSemaphore(pool_);
@@ -29,10 +29,7 @@ protected:
         SetSlots(2);
     }
     void TearDown() override {
-        if (had_xdg_)
-            setenv("XDG_DATA_HOME", old_xdg_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
+        data_home_.reset();
         unsetenv("VCONV_SLOT_POOL");
         unsetenv("VCONV_SLOTS");
         RemoveNamedSemaphore(pool_);
@@ -79,8 +76,7 @@ protected:
     std::string pool_;
 
 private:
-    std::string old_xdg_;
-    bool had_xdg_ = false;
+    std::optional<ScopedDataHome> data_home_;
 };
 
 } // namespace vc::test

@@ -1,4 +1,5 @@
 #include "platform/user_folders.h"
+#include "support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,11 @@ namespace vc {
 
 namespace {
 
-// Sets XDG_DATA_HOME for one test and restores it.
-class DataHome {
+// Sets XDG_DATA_HOME for one test (null unsets it) and restores it.
+class DataHome : public test::ScopedEnv {
 public:
-    explicit DataHome(const char* value) {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old, had_ = true;
-        if (value)
-            setenv("XDG_DATA_HOME", value, 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-    ~DataHome() {
-        if (had_)
-            setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::string old_;
-    bool had_ = false;
+    explicit DataHome(const char* value)
+        : ScopedEnv("XDG_DATA_HOME", value ? std::optional<std::string>(value) : std::nullopt) {}
 };
 
 } // namespace

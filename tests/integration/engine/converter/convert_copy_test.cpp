@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"h264_aac.mp4", "mp4", kH264Aac, kFrame}, CopyCase{"h264_aac.mp4", "mkv", kH264Aac, kFrame},
         CopyCase{"h264_aac.mp4", "ts", kH264Aac, kFrame},
         CopyCase{"h264_aac.mp4", "avi", kH264Aac, 3 * kFrame},
-        CopyCase{"mpeg2_mp2.mpg", "ts", kMpeg2Mp2, kFrame},
+        // The program stream leaves the last picture's time out, so ffprobe measures the source one
+        // picture short; the copy makes that time, as it does for every packet without one.
+        CopyCase{"mpeg2_mp2.mpg", "ts", kMpeg2Mp2, 2 * kFrame},
         CopyCase{"mpeg2_mp2.mpg", "avi", kMpeg2Mp2, 2 * kFrame},
         CopyCase{"mpeg2.ts", "mkv", kMpeg2Mp2, kFrame}, CopyCase{"mpeg2.ts", "ts", kMpeg2Mp2, kFrame},
         CopyCase{"mpeg2.ts", "avi", kMpeg2Mp2, kFrame},

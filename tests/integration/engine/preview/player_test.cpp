@@ -4,6 +4,7 @@
 #include "engine/streams/stream_source.h"
 #include "platform/error.h"
 #include "preview_harness.h"
+#include "support/file_stream.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -100,26 +101,6 @@ TEST(PreviewPlayer, UnreadableFileFailsAndDestroyedGraphIsForgotten) {
     graph.reset();
     EXPECT_EQ(player.GetPinGraph(), nullptr);
 }
-
-// A stream over a file, the way a DVD title is read.
-class FileStream final : public TStream {
-public:
-    explicit FileStream(const std::filesystem::path& p) : in_(p, std::ios::binary) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        in_.read(static_cast<char*>(buffer), count);
-        return static_cast<int32_t>(in_.gcount());
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        in_.clear();
-        in_.seekg(offset, origin == TSeekOrigin::soBeginning ? std::ios::beg
-                          : origin == TSeekOrigin::soCurrent ? std::ios::cur
-                                                             : std::ios::end);
-        return in_ ? static_cast<int64_t>(in_.tellg()) : -1;
-    }
-
-private:
-    std::ifstream in_;
-};
 
 TEST(PreviewPlayer, PlaysStreamSources) {
     TStreamRegistration reg(std::make_shared<FileStream>(Media("mpeg2_mp2.mpg")));

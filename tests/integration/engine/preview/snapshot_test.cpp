@@ -2,6 +2,7 @@
 #include "engine/preview/snapshot.h"
 #include "engine/streams/stream_source.h"
 #include "platform/error.h"
+#include "support/file_stream.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -43,25 +44,6 @@ std::filesystem::path FfmpegFrame(const std::filesystem::path& in, const std::st
     EXPECT_EQ(RunProcess("ffmpeg", args).exit_code, 0);
     return out;
 }
-
-class FileStream final : public TStream {
-public:
-    explicit FileStream(const std::filesystem::path& p) : in_(p, std::ios::binary) {}
-    int32_t Read(void* buffer, int32_t count) override {
-        in_.read(static_cast<char*>(buffer), count);
-        return static_cast<int32_t>(in_.gcount());
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        in_.clear();
-        in_.seekg(offset, origin == TSeekOrigin::soBeginning ? std::ios::beg
-                          : origin == TSeekOrigin::soCurrent ? std::ios::cur
-                                                             : std::ios::end);
-        return in_ ? static_cast<int64_t>(in_.tellg()) : -1;
-    }
-
-private:
-    std::ifstream in_;
-};
 
 TEST(PreviewSnapshot, MatchesFfmpegAtTheSameTime) {
     SKIP_UNDER_THREAD_SANITIZER();

@@ -103,7 +103,7 @@ TEST(AVProbe, AnUndecodableFirstVideoStreamIsRejectedEvenIfALaterOneDecodes) {
         probe.SetActive(true);
         FAIL() << "accepted";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Unsupported codec(id=0) for input stream 0");
+        EXPECT_STREQ(e.what(), "Unsupported codec (unknown codec, tag ZZZZ) for input stream 0");
     }
     EXPECT_FALSE(probe.Active());
 }

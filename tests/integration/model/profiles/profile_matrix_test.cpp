@@ -12,6 +12,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 }
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace vc {
@@ -59,8 +61,17 @@ bool EncoderAvailable(const QString& name) {
 struct Source {
     const char* file;
     int width, height;
+    double rate;
 };
-const Source kSources[] = {{"hd720_h264_aac.mp4", 1280, 720}, {"late_sound_30fps.mp4", 320, 240}};
+const Source kSources[] = {{"hd720_h264_aac.mp4", 1280, 720, 25}, {"late_sound_30fps.mp4", 320, 240, 30}};
+
+// The muxer an output goes through: the profile's format, else the one its name implies.
+std::string MuxerOf(const TAVConvertOptions& options, const std::filesystem::path& out) {
+    const std::string format = options.OutputFormat().toStdString();
+    const AVOutputFormat* f =
+        av_guess_format(format.empty() ? nullptr : format.c_str(), out.string().c_str(), nullptr);
+    return f ? f->name : "";
+}
 
 // The fields of the first line (a transport stream lists its streams again under its program).
 std::vector<std::string> Split(const std::string& text, char sep) {
@@ -172,8 +183,11 @@ TEST_P(ProfileMatrix, Converts) {
         }
         // The engine keeps the source size unless both width and height are given.
         const int w = options.VideoOptions()->FrameWidth(), h = options.VideoOptions()->FrameHeight();
-        // DV writes the sizes of its own standards only.
-        if (video[0] != "dvvideo") {
+        // Disc and tape formats write the sizes of their own standards only.
+        const std::string muxer = MuxerOf(options, out);
+        const bool standard =
+            muxer == "dvd" || muxer == "vob" || muxer == "svcd" || muxer == "vcd" || muxer == "dv";
+        if (!standard) {
             EXPECT_EQ(video[1], std::to_string(w > 0 && h > 0 ? w : source.width));
             EXPECT_EQ(video[2], std::to_string(w > 0 && h > 0 ? h : source.height));
         }
@@ -181,7 +195,11 @@ TEST_P(ProfileMatrix, Converts) {
         if (const auto it = kRateFittedByEncoder.find(description); it != kRateFittedByEncoder.end()) {
             std::printf("  %s: %s\n", description.toStdString().c_str(), it->second);
         } else if (rate->num() > 0 && rate->den() > 0) {
-            const double want = double(rate->num()) / rate->den();
+            double want = double(rate->num()) / rate->den();
+            // In containers that take any rate the profile's rate is an upper bound.
+            static const std::set<std::string> kAnyRate = {"mp4", "mov", "matroska", "webm", "avi", "flv"};
+            if (kAnyRate.count(muxer) && source.rate <= want * 1.002)
+                want = source.rate;
             const bool r_ok = std::fabs(Rate(video[3]) - want) < want * 0.01;
             const bool avg_ok = std::fabs(Rate(video[4]) - want) < want * 0.01;
             EXPECT_TRUE(r_ok || avg_ok) << video[3] << " / " << video[4] << " for " << want;

@@ -5,6 +5,7 @@
 #include "model/profiles/user_profiles.h"
 #include "platform/error.h"
 #include "support/recording_message_sink.h"
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -198,10 +199,9 @@ TEST(IniFile, ValuesComeBackExactly) {
 
 TEST(UserProfiles, PathIsInTheApplicationDataFolder) {
     test::TempDir dir;
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path().string()));
+    test::ScopedDataHome data_home(dir.path());
     EXPECT_EQ(UserProfilesPath(),
               QString::fromStdString(dir.path().string()) + "/Quorvane/VideoConverterCHS/Profiles.ini");
-    qunsetenv("XDG_DATA_HOME");
 }
 
 } // namespace vc

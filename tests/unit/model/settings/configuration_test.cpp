@@ -2,6 +2,7 @@
 #include "model/settings/configuration.h"
 #include "platform/process_priority.h"
 #include "support/recording_message_sink.h"
+#include "support/scoped_env.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -47,20 +48,8 @@ std::string FirstStartFile() {
 // Each test gets its own application-data folder.
 class Configuration : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            old_ = old, had_ = true;
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (had_)
-            setenv("XDG_DATA_HOME", old_.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
     TempDir dir_;
-    std::string old_;
-    bool had_ = false;
+    ScopedDataHome data_home_{dir_.path()};
 };
 
 } // namespace
@@ -180,7 +169,7 @@ TEST_F(Configuration, AtStartUpABadValueCostsThatValueAndADamagedFileIsSetAside)
 
 TEST_F(Configuration, SaveFailsClearlyWhenTheFolderCannotBeMade) {
     WriteAll(QString::fromStdString((dir_ / "plainfile").string()), "x");
-    setenv("XDG_DATA_HOME", (dir_ / "plainfile").c_str(), 1);
+    data_home_.Set((dir_ / "plainfile").string());
     TAVConfiguration config;
     try {
         config.Save();

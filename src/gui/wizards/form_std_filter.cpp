@@ -1,4 +1,4 @@
-#include "gui/wizards/std_filter_dialog.h"
+#include "gui/wizards/form_std_filter.h"
 
 #include "gui/wizards/color_box.h"
 #include "gui/wizards/filter_dialog_parts.h"

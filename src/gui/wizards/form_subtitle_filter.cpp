@@ -1,4 +1,4 @@
-#include "gui/wizards/subtitle_filter_dialog.h"
+#include "gui/wizards/form_subtitle_filter.h"
 
 #include "gui/wizards/color_box.h"
 #include "gui/wizards/file_edit.h"

@@ -1,6 +1,6 @@
-#include "gui/wizards/profile_editor.h"
+#include "gui/wizards/form_edit_profile.h"
 
-#include "gui/wizards/profile_frame.h"
+#include "gui/wizards/frame_profile.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_list.h"
 #include "model/profiles/user_profiles.h"

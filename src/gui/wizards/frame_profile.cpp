@@ -1,4 +1,4 @@
-#include "gui/wizards/profile_frame.h"
+#include "gui/wizards/frame_profile.h"
 
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_tables.h"

@@ -1,8 +1,8 @@
 // The main window driven as a person would: start-up, the actions' enabling and effects, the
 // delete flow, dropped files and closing.
-#include "gui/main/explorer_frame.h"
-#include "gui/main/info_frame.h"
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_explorer.h"
+#include "gui/main/frame_info.h"
+#include "gui/main/frame_list.h"
 #include "gui/models/category_tree_model.h"
 #include "gui/models/task_list_model.h"
 #include "model/settings/configuration.h"

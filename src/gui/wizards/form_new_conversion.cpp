@@ -1,4 +1,4 @@
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_new_conversion.h"
 
 #include "engine/options/convert_options.h"
 #include "gui/preview/frame_preview.h"

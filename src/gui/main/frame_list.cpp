@@ -1,4 +1,4 @@
-#include "gui/main/list_frame.h"
+#include "gui/main/frame_list.h"
 
 #include "gui/models/history_list_model.h"
 #include "gui/models/task_list_model.h"

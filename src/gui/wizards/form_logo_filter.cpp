@@ -1,4 +1,4 @@
-#include "gui/wizards/logo_filter_dialog.h"
+#include "gui/wizards/form_logo_filter.h"
 
 #include "gui/wizards/file_edit.h"
 #include "gui/wizards/filter_dialog_parts.h"

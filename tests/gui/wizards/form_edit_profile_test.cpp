@@ -2,10 +2,10 @@
 #include "wizard_fixture.h"
 
 #include "engine/converter/converter.h"
-#include "gui/wizards/new_conversion_wizard.h"
+#include "gui/wizards/form_edit_profile.h"
+#include "gui/wizards/form_new_conversion.h"
+#include "gui/wizards/frame_profile.h"
 #include "gui/wizards/profile_chooser.h"
-#include "gui/wizards/profile_editor.h"
-#include "gui/wizards/profile_frame.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/user_profiles.h"
 #include "model/settings/conversion_settings.h"

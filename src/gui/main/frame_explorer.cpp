@@ -1,4 +1,4 @@
-#include "gui/main/explorer_frame.h"
+#include "gui/main/frame_explorer.h"
 
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "gui/wizards/new_batch_wizard.h"
+#include "gui/wizards/form_new_batch.h"
 
 #include "engine/options/convert_options.h"
 #include "gui/widgets/busy_cursor.h"

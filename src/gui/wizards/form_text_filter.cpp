@@ -1,4 +1,4 @@
-#include "gui/wizards/text_filter_dialog.h"
+#include "gui/wizards/form_text_filter.h"
 
 #include "gui/wizards/color_box.h"
 #include "gui/wizards/file_edit.h"

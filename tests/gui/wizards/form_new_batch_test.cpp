@@ -2,11 +2,11 @@
 #include "wizard_fixture.h"
 
 #include "engine/options/convert_options.h"
-#include "gui/main/main_window.h"
+#include "gui/main/form_main.h"
 #include "gui/widgets/virtual_tree_edit.h"
 #include "gui/wizards/file_edit.h"
+#include "gui/wizards/form_new_batch.h"
 #include "gui/wizards/media_file_filters.h"
-#include "gui/wizards/new_batch_wizard.h"
 #include "gui/wizards/profile_chooser.h"
 #include "model/profiles/profile.h"
 #include "model/settings/configuration.h"

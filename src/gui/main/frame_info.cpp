@@ -1,4 +1,4 @@
-#include "gui/main/info_frame.h"
+#include "gui/main/frame_info.h"
 
 #include <QListView>
 #include <QStringListModel>
