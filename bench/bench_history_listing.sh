@@ -63,3 +63,14 @@ sqlite3 "$store" "DELETE FROM HistoryList"
 run "first listing of a store written without the listing (catches it up)"
 cmp -s "$work/out.txt" "$work/listed.txt" || { echo "$bench: the caught-up listing differs" >&2; exit 1; }
 run "listing after that"
+
+# The desktop program over the same size of history: its test over a store made the same way prints
+# how long the first page takes to show, the longest stall while scrolling to the end and the
+# resident memory.
+scale="$build/tests/test_gui_scale"
+if [ -x "$scale" ]; then
+    echo "desktop program, history list of 100,000 rows (targets: first page within 300 ms, no GUI stall over 50 ms, under 200 MB):"
+    QT_QPA_PLATFORM=offscreen "$scale" 2>&1 | sed -n 's/^\[ measured \] /  /p'
+else
+    echo "desktop program: $scale not built (cmake --build $build --target test_gui_scale)"
+fi

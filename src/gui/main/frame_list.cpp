@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -102,8 +103,11 @@ void TFrameList::ShowHistory() {
 }
 
 void TFrameList::Show(QAbstractItemModel* model) {
+    QItemSelectionModel* previous = selectionModel();
     setModel(model);
-    // A new model brings a new selection model.
+    // A new model brings a new selection model; the old one is the view's to free.
+    if (previous && previous != selectionModel())
+        previous->deleteLater();
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameList::SelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrameList::SelectionChanged);
     ApplyColumnWidths();
