@@ -135,9 +135,11 @@ int RunBatchCommand(int argc, char** argv) {
         // count (image sequences) keeps it.
         const int configured = AVConfiguration().PerformanceOptions()->ThreadCount();
         if (options->ThreadCount() == ConversionThreadCount(configured))
-            options->SetThreadCount(BatchThreadCount(configured, QThread::idealThreadCount(),
-                                                     static_cast<int>(files.size()),
-                                                     SlotsAtOnce(ConsoleSessionSetup().slot_count)));
+            options->SetThreadCount(
+                BatchThreadCount(configured, QThread::idealThreadCount(), static_cast<int>(files.size()),
+                                 SimultaneousConversionsLimit(
+                                     AVConfiguration().PerformanceOptions()->SimultaneousConversions(),
+                                     ConsoleSessionSetup().slot_count)));
         if (const auto problem = FindOptionOutOfBounds(*options))
             return UsageError("batch",
                               DescribeOutOfBounds(*problem, "the profile's " + problem->path.toStdString()));

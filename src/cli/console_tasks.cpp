@@ -9,6 +9,7 @@
 #include "store/persistent_manager.h"
 #include "store/sqlite_db.h"
 #include "tasks/av_task.h"
+#include "tasks/cell_text.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 
@@ -255,7 +256,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
     const bool terminal = isatty(STDERR_FILENO) == 1;
     int drawn_lines = 0;
     auto last_table = std::chrono::steady_clock::now();
-    const QStringList captions = {"ID", "文件", "状态", "进度", "比特率(kbs)", "已用时间", "剩余时间"};
+    const QStringList captions = {"ID", "文件", "状态", "进度", "比特率(kb/s)", "已用时间", "剩余时间"};
 
     TConvertingNode& node = session.Converting();
     auto find = [&](std::int64_t id) -> TAVTask* {
@@ -321,7 +322,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
             const QStringList& r = f.last_row;
             const bool finished = phase == "finished";
             rows.push_back({QString::number(f.id), f.name, phase, finished ? "100%" : r.value(6), r.value(7),
-                            r.value(9), finished ? "0:0:0" : r.value(8)});
+                            r.value(9), finished ? DurationText(0) : r.value(8)});
         }
 
         // Lines for finished tasks go above the table: over the last drawing on a terminal.

@@ -2,6 +2,7 @@
 
 #include "engine/converter/converter.h"
 #include "engine/converter/output_staging.h"
+#include "engine/converter/progress_math.h"
 #include "engine/dvd/dvd_stream.h"
 #include "engine/streams/stream_source.h"
 #include "model/profiles/image_sequence.h"
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vc {
 
@@ -392,7 +394,11 @@ void TAVTask::ConverterComplete() {
     if (converting.IsSelected() && converting.ListView())
         converting.ListView()->ListRepainted();
 
-    settings_->SetDuration(converter_ ? converter_->Duration() : settings_->Duration());
+    // The history shows the output's length: a trimmed run's part, a short source's media.
+    if (converter_)
+        settings_->SetDuration(converter_->ConvertedDuration() > 0 ? converter_->ConvertedDuration()
+                                                                   : converter_->Duration());
+    const QString warning = converter_ ? QString::fromStdString(converter_->RunWarning()) : QString();
     int filed_under = 0;
     try {
         filed_under = tree.Store().FinishDbTask(id_, TPersistentManager::GetConvertSettings(*settings_),
@@ -416,6 +422,8 @@ void TAVTask::ConverterComplete() {
     const TAVConfiguration& config = AVConfiguration();
     if (config.ShowAlert())
         tree.View().ShowCompletionAlert(settings_->TargetFile().trimmed());
+    if (!warning.isEmpty())
+        tree.View().ShowTaskWarning(this, SourceNameText(*settings_) + ": " + warning);
 
     TNodeObject* selected = tree.View().SelectedNode();
     if (converting.IsSelected()) {
@@ -439,54 +447,114 @@ void TAVTask::ConverterComplete() {
 
 // --- TConvertingTask --------------------------------------------------------------------------
 
+QStringList RunSummary(const TConversionSettings& s) {
+    const TAVConvertOptions* o = s.ConvertOptions();
+    auto kbits = [](int bits_per_second) {
+        return bits_per_second > 0 ? QStringLiteral(", %1 kb/s").arg(bits_per_second / 1000) : QString();
+    };
+    QStringList lines;
+    const QString source =
+        s.SourceType() == TConversionSettings::stDvd ? SourceNameText(s) : s.SourceFiles().value(0);
+    lines << QStringLiteral("Source: %1").arg(source)
+          << QStringLiteral("Target: %1").arg(s.TargetFile().trimmed());
+    if (!s.Profile().isEmpty())
+        lines << QStringLiteral("Profile: %1").arg(s.Profile());
+    const TVideoOptions* v = o->VideoOptions();
+    if (v->VideoDisable())
+        lines << QStringLiteral("Video: none");
+    else if (v->VideoStreamCopy())
+        lines << QStringLiteral("Video: copied");
+    else
+        lines << QStringLiteral("Video: %1, %2%3")
+                     .arg(v->EncoderVideoCodecName().isEmpty() ? QStringLiteral("the format's default")
+                                                               : v->EncoderVideoCodecName(),
+                          v->FrameWidth() > 0 && v->FrameHeight() > 0
+                              ? QStringLiteral("%1x%2").arg(v->FrameWidth()).arg(v->FrameHeight())
+                              : QStringLiteral("the source's picture size"),
+                          kbits(v->Bitrate()));
+    const TAudioOptions* a = o->AudioOptions();
+    if (a->AudioDisable())
+        lines << QStringLiteral("Audio: none");
+    else if (a->AudioStreamCopy())
+        lines << QStringLiteral("Audio: copied");
+    else
+        lines << QStringLiteral("Audio: %1%2%3%4")
+                     .arg(a->EncoderAudioCodecName().isEmpty() ? QStringLiteral("the format's default")
+                                                               : a->EncoderAudioCodecName(),
+                          a->AudioSampleRate() > 0 ? QStringLiteral(", %1 Hz").arg(a->AudioSampleRate())
+                                                   : QString(),
+                          a->AudioChannels() > 0 ? QStringLiteral(", %1 channels").arg(a->AudioChannels())
+                                                 : QString(),
+                          kbits(a->Bitrate()));
+    if (!o->FilterOptions()->VideoFilters().trimmed().isEmpty())
+        lines << QStringLiteral("Filters: %1").arg(o->FilterOptions()->VideoFilters().trimmed());
+    if (o->StartTime() > 0 || o->RecordingTime() < std::numeric_limits<std::int64_t>::max() / 2)
+        lines << QStringLiteral("Part: from %1%2")
+                     .arg(DurationText(static_cast<double>(o->StartTime()) / 1e6),
+                          o->RecordingTime() < std::numeric_limits<std::int64_t>::max() / 2
+                              ? QStringLiteral(" for %1").arg(
+                                    DurationText(static_cast<double>(o->RecordingTime()) / 1e6))
+                              : QString());
+    lines << QStringLiteral("Started: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate));
+    return lines;
+}
+
 QString TConvertingTask::GetCaption(int column) const {
     const TConversionSettings& s = Settings();
+    auto file_size = [](const QString& path) -> std::int64_t {
+        const QFileInfo file(path.trimmed());
+        return file.isFile() ? file.size() : -1;
+    };
     if (IsConverted()) {
         switch (column) {
         case 0: return SourceNameText(s);
-        case 1: return KilobytesText(s.SourceFileSize());
+        case 1: return SizeText(s.SourceFileSize() > 0 ? s.SourceFileSize() : -1);
         case 2: return FileNamePart(s.TargetFile());
-        case 3: {
-            const QFileInfo target(s.TargetFile().trimmed());
-            return KilobytesText(target.isFile() ? target.size() : 0);
-        }
+        case 3: return SizeText(file_size(s.TargetFile()));
         case 4: return s.Profile();
-        case 5: return DurationText(s.Duration());
+        case 5: return DurationText(s.Duration() > 0 ? s.Duration() : -1);
         case 6: return DateText(Date());
         default: return {};
         }
     }
-    // The cells of a running task read the converter, which its worker updates. A task restored
+    // The cells of a task with a run read its converter, which the worker updates. A task restored
     // from the store has none: its cells come from the stored request and the files on disk (a
-    // stopped run's output is in place), and there is no time left to tell.
+    // stopped run's output is in place). A figure the run has not measured yet reads as not known,
+    // and only a running conversion has a time left.
     auto* self = const_cast<TConvertingTask*>(this);
+    TAVConverter* converter = HasConverter() ? &self->Converter() : nullptr;
+    const TAVTaskStatus status = Status();
+    const bool started = converter && converter->StartTime() != 0; // past its wait for a slot
     switch (column) {
     case 0: return SourceNameText(s);
     case 1:
-        if (s.SourceFileSize() == 0 && HasConverter())
-            self->Settings().SetSourceFileSize(self->Converter().InputSize());
-        if (s.SourceFileSize() == 0 && !HasConverter() && IsRestored()) {
-            const QFileInfo source(s.SourceFiles().value(0));
-            return KilobytesText(source.isFile() ? source.size() : 0);
-        }
-        return KilobytesText(s.SourceFileSize());
+        if (s.SourceFileSize() == 0 && converter)
+            self->Settings().SetSourceFileSize(converter->InputSize());
+        if (s.SourceFileSize() > 0)
+            return SizeText(s.SourceFileSize());
+        return SizeText(s.SourceFiles().isEmpty() ? -1 : file_size(s.SourceFiles().first()));
     case 2: return FileNamePart(s.TargetFile());
     case 3:
-        if (!HasConverter() && IsRestored()) {
-            const QFileInfo target(s.TargetFile().trimmed());
-            return KilobytesText(target.isFile() ? target.size() : 0);
-        }
-        return KilobytesText(HasConverter() ? self->Converter().OutputSize() : 0);
+        if (started)
+            return SizeText(converter->OutputSize());
+        return SizeText(IsRestored() ? file_size(s.TargetFile()) : -1);
     case 4: return s.Profile();
-    case 5: return DurationText(HasConverter() ? self->Converter().Duration() : s.Duration());
-    case 6: return QString::number(HasConverter() ? self->Converter().Progress() : 0) + "%";
-    case 7: return BitrateText(HasConverter() ? self->Converter().Bitrate() : 0);
-    case 8:
-        if (!HasConverter() && IsRestored())
-            return {};
-        return DurationText(
-            static_cast<double>(HasConverter() ? self->Converter().RemainingSeconds() : 362439));
-    case 9: return DurationText(static_cast<double>(HasConverter() ? self->Converter().ElapsedSeconds() : 0));
+    case 5: {
+        const double duration = converter && converter->Duration() > 0 ? converter->Duration() : s.Duration();
+        return DurationText(duration > 0 ? duration : -1);
+    }
+    case 6:
+        return started || status == TConversionSettings::stFinished
+                   ? QString::number(converter ? converter->Progress() : 100) + "%"
+                   : kUnknownText;
+    case 7: return BitrateText(started ? converter->Bitrate() : 0);
+    case 8: {
+        const std::int64_t left = started ? converter->RemainingSeconds() : kUnknownRemainingSeconds;
+        if (status != TConversionSettings::stRunning || left == kUnknownRemainingSeconds)
+            return kUnknownText;
+        return DurationText(static_cast<double>(left));
+    }
+    case 9: return started ? DurationText(static_cast<double>(converter->ElapsedSeconds())) : kUnknownText;
     default: return {};
     }
 }
@@ -550,15 +618,15 @@ void TConvertingTask::Start(TSemaphore* sem) {
 
     TAVConverter& converter = Converter();
     TAVTask::Start(sem);
-    {
-        // Clear the log; the row shows the empty one.
-        SetLogText(QString());
-        ShowLogIfSelected();
-    }
     converter.SetInputFiles({input});
     if (!s.TargetFolder().trimmed().isEmpty()) {
         s.SetTargetFile(ResolveOutputPath(s));
         s.SetTargetFolder(QString());
+    }
+    {
+        // A new log: what this run is, then the library's lines.
+        SetLogText(RunSummary(s).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        ShowLogIfSelected();
     }
     converter.SetConvertOptions(s.ConvertOptions());
     // The task keeps the first picture's name of a sequence; the converter gets the pattern.

@@ -185,4 +185,8 @@ public:
     void Stop() override;
 };
 
+// The first lines of a run's log: source, target, profile, the main settings, the part converted
+// and the start, in the words the log uses.
+QStringList RunSummary(const TConversionSettings& settings);
+
 } // namespace vc

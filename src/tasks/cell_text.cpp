@@ -20,30 +20,32 @@ QString SourceNameText(const TConversionSettings& settings) {
     return sources.isEmpty() ? QString() : FileNamePart(sources.first());
 }
 
-QString KilobytesText(std::int64_t bytes) {
-    return QStringLiteral("%1KB").arg(bytes / 1024);
+QString SizeText(std::int64_t bytes) {
+    if (bytes < 0)
+        return kUnknownText;
+    constexpr std::int64_t kKilo = 1024, kMega = kKilo * 1024, kGiga = kMega * 1024;
+    if (bytes < kMega)
+        return QStringLiteral("%1 KB").arg((bytes + kKilo / 2) / kKilo);
+    if (bytes < kGiga)
+        return QStringLiteral("%1 MB").arg(static_cast<double>(bytes) / kMega, 0, 'f', 1);
+    return QStringLiteral("%1 GB").arg(static_cast<double>(bytes) / kGiga, 0, 'f', 1);
 }
 
 QString DurationText(double seconds) {
+    if (!std::isfinite(seconds) || seconds < 0)
+        return kUnknownText;
     // nearbyint under the default rounding mode takes halves to the even neighbour.
-    const double whole = std::isfinite(seconds) ? std::nearbyint(seconds) : 0.0;
-    return QString::fromStdString(FormatSeconds(static_cast<std::int64_t>(whole)));
+    const auto whole = static_cast<std::int64_t>(std::nearbyint(seconds));
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600)
+        .arg(whole / 60 % 60, 2, 10, QChar('0'))
+        .arg(whole % 60, 2, 10, QChar('0'));
 }
 
 QString BitrateText(double value) {
-    if (!std::isfinite(value))
-        value = 0;
-    const bool negative = value < 0;
-    const long long hundredths = std::llround(std::fabs(value) * 100.0);
-    const long long whole = hundredths / 100;
-    const int decimals = static_cast<int>(hundredths % 100);
-    QString digits = whole == 0 ? QString() : QString::number(whole);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(i, ',');
-    QString fraction = QString::number(decimals / 10);
-    if (decimals % 10 != 0)
-        fraction += QString::number(decimals % 10);
-    return (negative && hundredths != 0 ? "-" : "") + digits + "." + fraction;
+    if (!std::isfinite(value) || value <= 0)
+        return kUnknownText;
+    return QString::number(std::llround(value));
 }
 
 QString DateText(const QDateTime& when) {

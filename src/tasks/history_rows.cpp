@@ -16,7 +16,7 @@ THistoryTexts::THistoryTexts(Sizes sizes) : zone_(QTimeZone::systemTimeZone()), 
 std::int64_t THistoryTexts::TargetSize(const QString& path) const {
     const auto read = [&] {
         const QFileInfo target(path.trimmed());
-        return target.isFile() ? static_cast<std::int64_t>(target.size()) : std::int64_t{0};
+        return target.isFile() ? static_cast<std::int64_t>(target.size()) : std::int64_t{-1};
     };
     if (sizes_ == Sizes::kLive)
         return read();
@@ -30,11 +30,11 @@ QString THistoryTexts::Caption(const TListedTask& row, int column) const {
     const TListedFields& f = row.Fields;
     switch (column) {
     case 0: return f.SourceName;
-    case 1: return KilobytesText(f.SourceFileSize);
+    case 1: return SizeText(f.SourceFileSize > 0 ? f.SourceFileSize : -1);
     case 2: return FileNamePart(f.TargetFile);
-    case 3: return KilobytesText(TargetSize(f.TargetFile));
+    case 3: return SizeText(TargetSize(f.TargetFile));
     case 4: return f.Profile;
-    case 5: return DurationText(f.Duration);
+    case 5: return DurationText(f.Duration > 0 ? f.Duration : -1);
     case 6: {
         const QDateTime date = TPersistentManager::DateFromStored(row.ConvertedDate);
         if (!date.isValid())

@@ -71,8 +71,8 @@ void TNodeObject::ReplaceColumns(TTaskView* list, const std::vector<TColumn>& co
 // --- TConvertingNode --------------------------------------------------------------------------
 
 std::vector<TColumn> TConvertingNode::Columns() {
-    return {{"文件", 150}, {"大小", 100}, {"目标", 150},       {"目标大小", 100}, {"目标输出配置", 100},
-            {"时长", 60},  {"进度", 70},  {"比特率(kbs)", 70}, {"剩余时间", 70},  {"已用时间", 70}};
+    return {{"文件", 150}, {"大小", 100}, {"目标", 150},        {"目标大小", 100}, {"目标输出配置", 100},
+            {"时长", 60},  {"进度", 70},  {"比特率(kb/s)", 70}, {"剩余时间", 70},  {"已用时间", 70}};
 }
 
 void TConvertingNode::LoadTaskList(TTaskView* list) {

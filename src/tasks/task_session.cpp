@@ -3,6 +3,7 @@
 #include "engine/converter/output_staging.h"
 #include "model/settings/configuration.h"
 #include "model/settings/conversion_settings.h"
+#include "model/settings/thread_counts.h"
 #include "platform/message_sink.h"
 #include "platform/system_shutdown.h"
 #include "platform/thread_sem.h"
@@ -10,6 +11,7 @@
 #include "tasks/av_task.h"
 #include "tasks/batch_plan.h"
 #include "tasks/history_rows.h"
+#include "tasks/slot_limit.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 
@@ -52,6 +54,7 @@ TaskSession::~TaskSession() {
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     tree_.reset();
+    slot_limit_.reset();
     slots_.reset();
     locks_.reset();
     try {
@@ -106,8 +109,19 @@ TSemaphore* TaskSession::Slots() {
             CurrentMessageSink().Show(MessageKind::Warning, "Warning",
                                       std::string("Running without the conversion-slot pool: ") + e.what());
         }
+        slot_limit_ = std::make_unique<SlotLimit>(slots_.get(), SimultaneousConversions());
     }
-    return slots_.get();
+    return slot_limit_.get();
+}
+
+int TaskSession::SimultaneousConversions() const {
+    return SimultaneousConversionsLimit(AVConfiguration().PerformanceOptions()->SimultaneousConversions(),
+                                        setup_.slot_count);
+}
+
+void TaskSession::ApplyConfiguration() {
+    if (slot_limit_)
+        slot_limit_->SetLimit(SimultaneousConversions());
 }
 
 TAVTask* TaskSession::NewConversion(const TConversionSettings& settings) {

@@ -17,6 +17,7 @@ class TAVTask;
 class TConversionSettings;
 class TConvertingNode;
 class TPersistentManager;
+class SlotLimit;
 class TSemaphore;
 class TTaskTree;
 class TTaskView;
@@ -61,8 +62,14 @@ public:
     TaskLocks& Locks() { return *locks_; }
     // The unfinished tasks, read from the store (restored as failed) on first use.
     TConvertingNode& Converting();
-    // The slot pool, opened on first use; null (with a warning) when the system refuses one.
+    // The conversion slots, opened on first use: at most "Simultaneous conversions" of this
+    // process at once, within the pool shared by every running copy (run without the pool, with
+    // a warning, when the system refuses one).
     TSemaphore* Slots();
+    // The conversions this process runs at once, by the configuration.
+    int SimultaneousConversions() const;
+    // Takes up a changed configuration at once (the number of simultaneous conversions).
+    void ApplyConfiguration();
 
     // A new task for `settings`, started with the slot pool and locked for this process.
     TAVTask* NewConversion(const TConversionSettings& settings);
@@ -86,7 +93,8 @@ private:
     std::unique_ptr<SystemShutdown> logind_; // the default shutdown
     std::unique_ptr<TaskLocks> locks_;
     std::unique_ptr<TPersistentManager> store_;
-    std::unique_ptr<TSemaphore> slots_; // declared before the tree: tasks end before the pool
+    std::unique_ptr<TSemaphore> slots_;     // declared before the tree: tasks end before the pool
+    std::unique_ptr<SlotLimit> slot_limit_; // in front of slots_
     bool slots_opened_ = false;
     std::unique_ptr<TTaskTree> tree_;
 };

@@ -52,6 +52,11 @@ public:
     virtual void ShowTaskError(TAVTask* /*task*/, const QString& message) {
         CurrentMessageSink().Show(MessageKind::Error, "Error", message.toStdString());
     }
+    // A conversion finished, but with something the user should know (its source ended early);
+    // the line is in the task's log too. By default the "Warning" box of the current message sink.
+    virtual void ShowTaskWarning(TAVTask* /*task*/, const QString& message) {
+        CurrentMessageSink().Show(MessageKind::Warning, "Warning", message.toStdString());
+    }
 };
 
 } // namespace vc

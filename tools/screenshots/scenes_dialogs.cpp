@@ -34,7 +34,15 @@ VC_SCREENSHOT_SCENE("dialog-category-properties", [](SceneContext&) -> std::uniq
 });
 
 VC_SCREENSHOT_SCENE("dialog-delete", [](SceneContext&) -> std::unique_ptr<QWidget> {
-    return std::make_unique<TFormDelete>(nullptr);
+    auto form = std::make_unique<TFormDelete>(nullptr);
+    QStringList sources, targets;
+    for (int i = 1; i <= 7; ++i) {
+        sources << QStringLiteral("/home/user/Videos/holiday-%1.mov").arg(i);
+        if (i <= 2)
+            targets << QStringLiteral("/home/user/Conversion/holiday-%1.mp4").arg(i);
+    }
+    form->SetFiles(sources, targets);
+    return form;
 });
 
 VC_SCREENSHOT_SCENE("dialog-options-general", [](SceneContext&) -> std::unique_ptr<QWidget> {

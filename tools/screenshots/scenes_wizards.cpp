@@ -83,10 +83,15 @@ void Select(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
 }
 
+// A catalogue category by its stored name: the box shows built-in names translated.
+void SelectCategory(QComboBox* box, const QString& stored_name) {
+    box->setCurrentIndex(box->findData(stored_name));
+}
+
 std::unique_ptr<TFormNewConversion> NewConversion(shots::SceneContext& ctx) {
     auto form = std::make_unique<TFormNewConversion>(Context(ctx));
     form->SetSource(ctx.media_file);
-    Select(form->Chooser->cbbCategory, "MP4");
+    SelectCategory(form->Chooser->cbbCategory, "MP4");
     Select(form->Chooser->cbbProfile, "H.264/MPEG-4 AVC Video (*.mp4)");
     return form;
 }
@@ -138,10 +143,8 @@ QString DiscFolder() {
 
 // Plays the preview for a moment and sets the marks at `start_s` and `end_s`, paused at the end.
 void PlayAndMark(TFramePreview& preview, int start_s, int end_s) {
-    preview.Play();
-    shots::RunEventsFor(std::chrono::milliseconds(800));
-    preview.Pause();
-    preview.SeekTo(static_cast<RefTime>(start_s) * kUnitsPerSecond);
+    // Marked without playing: an opened source rests on its first picture.
+    preview.SeekTo(static_cast<RefTime>(start_s) * kUnitsPerSecond + kUnitsPerSecond * 12 / 25);
     shots::RunEventsFor(std::chrono::milliseconds(300));
     preview.SetStartAction()->trigger();
     preview.SeekTo(static_cast<RefTime>(end_s) * kUnitsPerSecond);
@@ -182,7 +185,7 @@ VC_SCREENSHOT_SCENE("wizard-new-conversion-preview",
 
 VC_SCREENSHOT_SCENE("wizard-new-conversion-dvd", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
     auto form = std::make_unique<TFormNewConversion>(Context(ctx));
-    Select(form->Chooser->cbbCategory, "MP4");
+    SelectCategory(form->Chooser->cbbCategory, "MP4");
     Select(form->Chooser->cbbProfile, "H.264/MPEG-4 AVC Video (*.mp4)");
     form->show();
     const QString disc = DiscFolder();
@@ -209,7 +212,7 @@ VC_SCREENSHOT_SCENE("wizard-new-conversion-filters",
 VC_SCREENSHOT_SCENE("wizard-batch", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
     auto form = std::make_unique<TFormNewBatch>(Context(ctx));
     form->AddFiles({ctx.media_file, ctx.media_file});
-    Select(form->Chooser->cbbCategory, "音频");
+    SelectCategory(form->Chooser->cbbCategory, "音频");
     Select(form->Chooser->cbbProfile, "MP3 Audio");
     form->UpdateEnabling();
     return form;

@@ -155,6 +155,7 @@ public:
     bool SetupTranscode();
     void PacketLoop();
     void EndTranscode();
+    void WarnOfAShortSource();
     // Frees what transcoding set up; always runs.
     void CleanupTranscode();
     // Closes outputs and inputs and empties the tables (FinishRun, and a failed Prepare).
@@ -228,8 +229,9 @@ private:
     std::vector<OutputStream*> output_streams_; // over all files, file order then stream order
     int64_t working_start_time_ = 0;            // µs; consumed by the input seek
     int no_packet_count_ = 0;
-    PacketPtr packet_;     // the packet being processed
-    PacketPtr out_packet_; // the copy step's output packet
+    bool inputs_ran_out_ = false; // the packet loop ended because every input reached its end
+    PacketPtr packet_;            // the packet being processed
+    PacketPtr out_packet_;        // the copy step's output packet
     std::unique_ptr<FramePaths> frame_paths_;
     std::shared_ptr<RunWatch> watch_; // the run's progress watch (shared with the watchdog)
     // The packet writer's lock: encode stages write from their own threads. Guards the muxers'

@@ -106,6 +106,11 @@ std::string TAVConverter::LastLog() const {
     return last_log_;
 }
 
+std::string TAVConverter::RunWarning() const {
+    std::lock_guard lock(text_mutex_);
+    return run_warning_;
+}
+
 std::string TAVConverter::LastError() const {
     std::lock_guard lock(text_mutex_);
     return last_error_;
@@ -135,10 +140,15 @@ void TAVConverter::Start(TSemaphore* sem) {
     run_start_us_ = run_options->StartTime();
     run_recording_us_ = run_options->RecordingTime();
     converted_duration_ = 0;
+    start_time_ = 0; // a row waiting for its slot shows no figures of an earlier run
+    last_time_ = 0;
+    bitrate_ = 0;
+    output_size_ = 0;
     progress_posted_ = false;
     {
         std::lock_guard lock(text_mutex_);
         last_error_.clear();
+        run_warning_.clear();
         last_log_.clear(); // the error box of this run shows this run's last line
     }
     busy_ = true;
@@ -257,15 +267,7 @@ void TAVConverter::EndAbandonedRun(const std::string& message, const std::vector
         const QString text = QString::fromStdString(message);
         owner_calls_.Post([this, text] { emit OnError(text); });
     } else {
-        RunOnOwner([this] {
-            try {
-                emit OnComplete();
-            } catch (const std::exception& e) {
-                RecordEscapedError(std::string("the completion handler failed: ") + e.what());
-            } catch (...) {
-                RecordEscapedError("the completion handler failed");
-            }
-        });
+        EmitComplete();
     }
     {
         std::lock_guard lock(control_mutex_);
@@ -508,6 +510,10 @@ void TAVConverter::DoProgress() {
 void TAVConverter::DoComplete() {
     if (state_ == cvStopping)
         return;
+    EmitComplete();
+}
+
+void TAVConverter::EmitComplete() {
     RunOnOwner([this] {
         try {
             emit OnComplete();

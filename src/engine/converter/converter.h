@@ -123,6 +123,9 @@ public:
     int64_t VideoFrames() const { return video_frames_; }
     std::string LastLog() const;
     std::string LastError() const;
+    // What the last run that ended normally says the user should know although it succeeded
+    // ("the source ended at 0:00:00.84 of 0:00:08.30"); empty when nothing. Also in the log.
+    std::string RunWarning() const;
 
     // Library lines above this level are not forwarded (24 = warnings and worse).
     std::atomic<int> LogLevel{24};
@@ -181,6 +184,8 @@ private:
     void ReleaseHeldSlot();
     // Worker: records an exception that escaped the run or an event handler as its error.
     void RecordEscapedError(const std::string& what);
+    // Worker: OnComplete on the owner thread; a handler's failure becomes the run's error.
+    void EmitComplete();
     // Owner: OnRunError, or the message sink when nobody handles it.
     void PresentRunError(const QString& message);
     bool HasVideoBufferHandler() const;
@@ -213,9 +218,10 @@ private:
     std::atomic<int64_t> run_start_us_{0};
     std::atomic<int64_t> run_recording_us_{INT64_MAX};
 
-    mutable std::mutex text_mutex_; // guards last_log_, last_error_
+    mutable std::mutex text_mutex_; // guards last_log_, last_error_, run_warning_
     std::string last_log_;
     std::string last_error_;
+    std::string run_warning_;
 
     // State transitions and slot bookkeeping. state_ is atomic so the worker can poll it;
     // control_mutex_ makes each transition together with its slot release one step.

@@ -12,6 +12,8 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -48,16 +50,28 @@ void ConversionEngine::PacketLoop() {
         // A pause and resume may both have come since the last look: whenever the run is
         // running without the slot it was given, it waits for one again before going on.
         watch_->SetWaiting(true);
+        const int64_t looked_at = av_gettime();
+        bool paused = false;
         for (;;) {
             TAVConverter::TAVConverterState state = owner_.State();
-            if (state == TAVConverter::cvPaused)
+            if (state == TAVConverter::cvPaused) {
+                paused = true;
                 state = owner_.WaitWhilePaused();
+            }
             if (state != TAVConverter::cvRunning)
                 break;
             if (owner_.ReacquireSlotAfterResume())
                 break;
         }
         watch_->SetWaiting(false);
+        // The time paused (and waiting for the slot again) is no time spent converting: the
+        // elapsed time, and the time left reckoned from it, leave it out.
+        if (paused && owner_.start_time_ != 0) {
+            const int64_t paused_us = av_gettime() - looked_at;
+            owner_.start_time_ += paused_us;
+            if (owner_.last_time_ != 0)
+                owner_.last_time_ += paused_us; // the elapsed time shown stays where the pause left it
+        }
         if (owner_.State() == TAVConverter::cvStopping) {
             owner_.DoStopped();
             break;
@@ -102,6 +116,7 @@ void ConversionEngine::PacketLoop() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
+            inputs_ran_out_ = true;
             break;
         }
 
@@ -209,6 +224,49 @@ int ConversionEngine::ProcessPacket(InputStream& ist, int ist_index, const AVPac
     return 0;
 }
 
+namespace {
+// H:MM:SS.cc, as a person reads a source's length.
+std::string ClockText(double seconds) {
+    const auto cs = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 100));
+    char text[48];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d.%02d", static_cast<int>(cs / 360000),
+                  static_cast<int>(cs / 6000 % 60), static_cast<int>(cs / 100 % 60),
+                  static_cast<int>(cs % 100));
+    return text;
+}
+} // namespace
+
+// A source whose media ends well before the length its header states (a download cut off, a
+// recording that was not closed) converts what it holds; the run says so instead of a silent
+// success. Only a run that ended because its inputs ran out is judged: a stop, the recording
+// time or a frame limit end it on purpose.
+void ConversionEngine::WarnOfAShortSource() {
+    if (!inputs_ran_out_ || output_streams_.empty() || input_files_.empty())
+        return;
+    const double stated_s = owner_.Duration();
+    if (!(stated_s > 0))
+        return;
+    const double start_s = static_cast<double>(options_.StartTime()) / 1000000.0;
+    const double recording_s = static_cast<double>(options_.RecordingTime()) / 1000000.0;
+    const double expected_s = std::min(stated_s - start_s, recording_s);
+    // The longest output stream: a sound track shorter than the pictures is no cut-off source.
+    double ended_s = 0;
+    {
+        std::lock_guard lock(write_mutex_);
+        for (OutputStream* ost : output_streams_)
+            ended_s = std::max(ended_s, static_cast<double>(ost->next_dts) * av_q2d(ost->st->time_base));
+    }
+    if (expected_s - ended_s <= std::max(1.0, expected_s / 10))
+        return;
+    const std::string warning =
+        "the source ended at " + ClockText(start_s + ended_s) + " of " + ClockText(stated_s);
+    {
+        std::lock_guard lock(owner_.text_mutex_);
+        owner_.run_warning_ = warning;
+    }
+    owner_.DoLog(AV_LOG_WARNING, "Warning: " + warning + "\n");
+}
+
 void ConversionEngine::EndTranscode() {
     for (size_t i = 0; i < input_streams_.size(); ++i)
         if (input_streams_[i]->decoding_needed)
@@ -226,6 +284,7 @@ void ConversionEngine::EndTranscode() {
         end_s = std::min(end_s, static_cast<double>(ost->next_dts) * av_q2d(ost->st->time_base));
     if (!output_streams_.empty())
         owner_.converted_duration_ = end_s;
+    WarnOfAShortSource();
     for (OutputStream* ost : output_streams_) {
         if (ost->encoding_needed && ost->enc_ctx) {
             av_freep(&ost->enc_ctx->stats_in);

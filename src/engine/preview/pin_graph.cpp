@@ -252,7 +252,7 @@ HResult PinGraph::Render(SourceStream* pin) {
     if (type.major == MajorType::Video)
         renderer = std::make_unique<VideoRenderer>(this, video_presenter_);
     else if (type.major == MajorType::Audio)
-        renderer = std::make_unique<AudioRenderer>(this, audio_presenter_);
+        renderer = std::make_unique<AudioRenderer>(this, audio_presenter_, &volume_permille_);
     else
         return VFW_E_TYPE_NOT_ACCEPTED;
     HResult hr = pin->Connect(renderer.get());

@@ -39,6 +39,10 @@ public:
     // Where pictures and PCM go once presented (the GUI paints; tests record). Set before Render.
     void SetVideoPresenter(VideoRenderer::Presenter presenter);
     void SetAudioPresenter(AudioRenderer::Presenter presenter);
+    // The preview's sound level, 0 (silent) … 1000 (as decoded); it applies at once, also to a
+    // running source, and holds across sources.
+    void SetVolume(int permille) { volume_permille_ = permille < 0 ? 0 : permille > 1000 ? 1000 : permille; }
+    int Volume() const { return volume_permille_; }
     // ClockMode::None presents every sample on arrival, as fast as the source delivers.
     void SetClockMode(ClockMode mode);
 
@@ -114,9 +118,10 @@ private:
     RefTime paused_at_ = 0;  // stream time while paused or stopped
     RefTime seek_base_ = 0;  // source position at stream time 0
 
-    std::atomic<int> renderer_count_{0};   // connections_.size(), for the pins' event calls
-    std::atomic<bool> playing_{false};     // state_ == Playing, read by the tick without the lock
-    std::atomic<RefTime> end_position_{0}; // the source's duration, for the end-of-stream event
+    std::atomic<int> volume_permille_{1000}; // read by the audio renderers for every sample
+    std::atomic<int> renderer_count_{0};     // connections_.size(), for the pins' event calls
+    std::atomic<bool> playing_{false};       // state_ == Playing, read by the tick without the lock
+    std::atomic<RefTime> end_position_{0};   // the source's duration, for the end-of-stream event
 
     mutable std::mutex event_mutex_; // guards completed_, aborted_, abort_code_
     std::condition_variable event_cv_;

@@ -1,6 +1,8 @@
 #include "engine/preview/renderers.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace vc {
 
@@ -209,8 +211,8 @@ void VideoRenderer::Render(const MediaSample& sample, const MediaType& type, Ref
     presenter_(p);
 }
 
-AudioRenderer::AudioRenderer(EventSink* graph, Presenter presenter)
-    : Renderer(graph), presenter_(std::move(presenter)) {}
+AudioRenderer::AudioRenderer(EventSink* graph, Presenter presenter, const std::atomic<int>* volume_permille)
+    : Renderer(graph), presenter_(std::move(presenter)), volume_permille_(volume_permille) {}
 
 AudioRenderer::~AudioRenderer() = default;
 
@@ -252,10 +254,22 @@ RefTime AudioRenderer::Lead() const {
 void AudioRenderer::Render(const MediaSample& sample, const MediaType& type, RefTime) {
     RefTime start = 0, stop = 0;
     sample.GetTime(&start, &stop);
+    const uint8_t* data = sample.Pointer();
+    const int size = sample.ActualDataLength();
+    const int volume = volume_permille_ ? std::clamp(volume_permille_->load(), 0, 1000) : 1000;
+    if (volume < 1000 && data && size > 0) {
+        // The sound is scaled here rather than on the device, so the silent sink and a device
+        // behave alike and the volume holds for a device made after a format change.
+        scaled_.resize(static_cast<size_t>(size) / sizeof(int16_t));
+        std::memcpy(scaled_.data(), data, scaled_.size() * sizeof(int16_t));
+        for (int16_t& s : scaled_)
+            s = static_cast<int16_t>(s * volume / 1000);
+        data = reinterpret_cast<const uint8_t*>(scaled_.data());
+    }
     {
         std::lock_guard lock(output_mutex_);
         if (output_)
-            output_->Write(sample.Pointer(), sample.ActualDataLength(), ReferenceTimeOf(start));
+            output_->Write(data, size, ReferenceTimeOf(start));
     }
     if (!presenter_)
         return;
@@ -264,8 +278,8 @@ void AudioRenderer::Render(const MediaSample& sample, const MediaType& type, Ref
     a.discontinuity = sample.IsDiscontinuity();
     a.channels = type.wave.channels;
     a.sample_rate = static_cast<int>(type.wave.samples_per_sec);
-    a.data = sample.Pointer();
-    a.size = sample.ActualDataLength();
+    a.data = data;
+    a.size = size;
     presenter_(a);
 }
 

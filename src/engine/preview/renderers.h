@@ -5,11 +5,13 @@
 // hands it to a presenter: the GUI paints pictures, the audio output plays PCM, tests record.
 #include "engine/preview/source_stream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace vc {
 
@@ -141,7 +143,9 @@ private:
 class AudioRenderer final : public Renderer {
 public:
     using Presenter = std::function<void(const PresentedAudio&)>;
-    AudioRenderer(EventSink* graph, Presenter presenter);
+    // `volume_permille` (0 silent … 1000 as decoded) is read for every sample; it belongs to the
+    // graph, which outlives its renderers. Null plays as decoded.
+    AudioRenderer(EventSink* graph, Presenter presenter, const std::atomic<int>* volume_permille = nullptr);
     ~AudioRenderer() override;
     HResult QueryAccept(const MediaType& type) override;
     HResult ReceiveConnection(SourceStream* from, const MediaType& type) override;
@@ -167,6 +171,8 @@ private:
     };
 
     Presenter presenter_;
+    const std::atomic<int>* volume_permille_;
+    std::vector<int16_t> scaled_; // the scaled copy of a sample, used on the pin's worker only
     OutputClock clock_{this};
     mutable std::mutex output_mutex_;     // guards output_
     std::unique_ptr<AudioOutput> output_; // made when connected; replaced on a format change

@@ -121,7 +121,10 @@ int RunApplication(int argc, char** argv) {
         const TTaskTree* tree = window.Session().Tree();
         return tree ? ConversionFigures(*tree) : LauncherFigures{};
     });
-    window.showMaximized();
+    if (window.RestoredGeometry())
+        window.show();
+    else
+        window.showMaximized();
     QObject::connect(&instance, &TInstanceServer::FilesReceived, &window,
                      [&window](const QStringList& received) {
                          RaiseWindow(&window);

@@ -1,12 +1,11 @@
 #include "gui/dialogs/form_category.h"
+#include "gui/dialogs/folder_field.h"
 
 #include "platform/message_boxes.h"
 #include "tasks/node_object.h"
 #include "tasks/task_tree.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,12 +81,7 @@ void TFormCategory::UpdateOk() {
 
 void TFormCategory::Browse() {
     // The folder in the field when it exists, else the usual place for converted files.
-    QString start = Folder();
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath() + "/Conversion";
-    const QString picked = QFileDialog::getExistingDirectory(this, tr("选择文件夹"), start);
-    if (!picked.isEmpty())
-        edtPath_->setText(QDir::toNativeSeparators(picked));
+    BrowseFolderInto(this, edtPath_, tr("选择文件夹"), QDir::homePath() + "/Conversion");
 }
 
 TConvertedNode* TFormCategory::NewCategory(QWidget* parent_widget, TTaskTree& tree, TConvertedNode* parent) {

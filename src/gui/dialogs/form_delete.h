@@ -7,10 +7,12 @@
 // which asks, then stops every running or paused task (it stays in the list) and deletes the
 // others with the chosen files. Or it asks alone with TFormDelete::Ask(this).
 #include <QDialog>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace vc {
@@ -31,9 +33,14 @@ public:
     explicit TFormDelete(QWidget* parent = nullptr);
 
     Choice Chosen() const;
+    // Names under each box the files it would delete (a few, the rest counted; all in the tip).
+    void SetFiles(const QStringList& sources, const QStringList& targets);
+    QString SourceFilesText() const;
+    QString TargetFilesText() const;
 
     // Runs the dialog: the boxes' values on "是", nothing on "否" or when closed.
-    static std::optional<Choice> Ask(QWidget* parent);
+    static std::optional<Choice> Ask(QWidget* parent, const QStringList& sources = {},
+                                     const QStringList& targets = {});
     // The whole flow over `tasks` (the selected rows): nothing happens unless the user says "是";
     // then a running or paused task is stopped and any other is deleted (store row, chosen files,
     // the task itself: its pointer is dangling afterwards). Returns whether the user said "是".
@@ -49,6 +56,8 @@ public:
 private:
     QCheckBox* chkSource_ = nullptr;
     QCheckBox* chkTarget_ = nullptr;
+    QLabel* lblSourceFiles_ = nullptr;
+    QLabel* lblTargetFiles_ = nullptr;
     QPushButton* btnYes_ = nullptr;
     QPushButton* btnNo_ = nullptr;
 };

@@ -1,14 +1,15 @@
 #include "gui/dialogs/form_options.h"
 
+#include "gui/dialogs/folder_field.h"
 #include "gui/dialogs/form_setup_wizard.h"
 #include "model/settings/configuration.h"
+#include "model/settings/thread_counts.h"
 #include "platform/message_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -98,6 +101,16 @@ void TFormOptions::Build() {
     count_row->addWidget(count_label);
     count_row->addWidget(cbbThreadCount_, 1);
 
+    spnSimultaneous_ = new QSpinBox(performance);
+    spnSimultaneous_->setObjectName("spnSimultaneous");
+    spnSimultaneous_->setRange(1, MaxSimultaneousConversions());
+    spnSimultaneous_->setToolTip(tr("同时运行的转换个数, 立即生效"));
+    auto* simultaneous_label = new QLabel(tr("同时转换数"), performance);
+    simultaneous_label->setBuddy(spnSimultaneous_);
+    auto* simultaneous_row = new QHBoxLayout;
+    simultaneous_row->addWidget(simultaneous_label);
+    simultaneous_row->addWidget(spnSimultaneous_, 1);
+
     btnSetupWizard_ = new QPushButton(tr("设置向导..."), performance);
     btnSetupWizard_->setToolTip(tr("再次运行首次启动时的设置向导"));
     auto* wizard_row = new QHBoxLayout;
@@ -108,6 +121,7 @@ void TFormOptions::Build() {
     performance_layout->addWidget(priority_box);
     performance_layout->addSpacing(8);
     performance_layout->addLayout(count_row);
+    performance_layout->addLayout(simultaneous_row);
     performance_layout->addSpacing(8);
     performance_layout->addLayout(wizard_row);
     performance_layout->addStretch();
@@ -116,20 +130,18 @@ void TFormOptions::Build() {
     pages_->addWidget(general);
     pages_->addWidget(performance);
 
-    btnOk_ = new QPushButton(tr("Ok"), this);
+    // The standard buttons: their texts come from Qt's own translations, in either language.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    btnOk_ = buttons->button(QDialogButtonBox::Ok);
     btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(tr("Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
+    btnCancel_ = buttons->button(QDialogButtonBox::Cancel);
 
     auto* body = new QHBoxLayout;
     body->addWidget(tvSettings_);
     body->addWidget(pages_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(560, 320);
 
     connect(tvSettings_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
@@ -158,10 +170,27 @@ void TFormOptions::LoadFromConfig() {
     const TPerformanceOptions* performance = config_.PerformanceOptions();
     tbPriority_->setValue(std::clamp(performance->ThreadPrority(), 0, kMaxPriorityLevel));
     cbbThreadCount_->setCurrentIndex(std::clamp(performance->ThreadCount(), 0, kMaxThreadCount));
+    const int simultaneous = performance->SimultaneousConversions();
+    spnSimultaneous_->setValue(simultaneous > 0 ? simultaneous : DefaultSimultaneous());
     UpdatePriorityTip();
 }
 
+int TFormOptions::DefaultSimultaneous() {
+    return std::max(1, QThread::idealThreadCount());
+}
+
 void TFormOptions::SaveAndClose() {
+    if (edtOutputFolder_->text().trimmed().isEmpty()) {
+        // Conversions need a folder to write to; an empty one would fail every later run.
+        ShowErrorMessage(tr("请填写输出路径").toStdString());
+        tvSettings_->setCurrentItem(tvSettings_->topLevelItem(0));
+        edtOutputFolder_->setFocus();
+        return;
+    }
+    // Left at the default, the setting stays unset and follows the machine.
+    TPerformanceOptions* performance = config_.PerformanceOptions();
+    if (performance->SimultaneousConversions() > 0 || spnSimultaneous_->value() != DefaultSimultaneous())
+        performance->SetSimultaneousConversions(spnSimultaneous_->value());
     config_.PerformanceOptions()->SetThreadCount(cbbThreadCount_->currentIndex());
     config_.PerformanceOptions()->SetThreadPrority(tbPriority_->value());
     config_.SetOutputFolder(edtOutputFolder_->text().trimmed());
@@ -186,12 +215,7 @@ void TFormOptions::RunSetupWizard() {
 }
 
 void TFormOptions::BrowseOutputFolder() {
-    QString start = edtOutputFolder_->text().trimmed();
-    if (start.isEmpty() || !QFileInfo(start).isDir())
-        start = QDir::homePath();
-    const QString picked = QFileDialog::getExistingDirectory(this, tr("选择文件夹"), start);
-    if (!picked.isEmpty())
-        edtOutputFolder_->setText(QDir::toNativeSeparators(picked));
+    BrowseFolderInto(this, edtOutputFolder_, tr("选择文件夹"), QDir::homePath());
 }
 
 bool TFormOptions::Execute(QWidget* parent) {

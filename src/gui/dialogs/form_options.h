@@ -2,8 +2,10 @@
 // The options dialog "设置": a settings tree on the left ("常规", "性能") choosing a page.
 // "常规": the output folder and whether the completion alert shows; "性能": the process priority
 // (a slider, 0 idle to 5 realtime) and the encoder threads per conversion (a list: automatic,
-// then 1 to 32), plus a button that runs the setup wizard again. "Ok" writes the four values
-// back and saves the configuration (which applies the priority); "Cancel" changes nothing.
+// then 1 to 32), the conversions run at once ("同时转换数", 1 to the processors × 2, the
+// processors by default), plus a button that runs the setup wizard again. "Ok" writes the values
+// back and saves the configuration (which applies the priority); an empty output folder is
+// refused. "Cancel" changes nothing.
 //
 // The main window's options action calls vc::gui::TFormOptions::Execute(this).
 #include <QDialog>
@@ -13,6 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
@@ -44,6 +47,7 @@ public:
     QCheckBox* ShowAlertBox() const { return chkShowAlert_; }
     QSlider* PrioritySlider() const { return tbPriority_; }
     QComboBox* ThreadCountList() const { return cbbThreadCount_; }
+    QSpinBox* SimultaneousBox() const { return spnSimultaneous_; }
     QPushButton* SetupWizardButton() const { return btnSetupWizard_; }
     QPushButton* OkButton() const { return btnOk_; }
     QPushButton* CancelButton() const { return btnCancel_; }
@@ -52,6 +56,8 @@ private:
     void Build();
     // Controls from the configuration; out-of-range numbers of a hand-edited file are bounded.
     void LoadFromConfig();
+    // "同时转换数" of a user who never set it: one conversion per processor.
+    static int DefaultSimultaneous();
     void UpdatePriorityTip();
     void SaveAndClose();
     void RunSetupWizard();
@@ -65,6 +71,7 @@ private:
     QCheckBox* chkShowAlert_ = nullptr;
     QSlider* tbPriority_ = nullptr;
     QComboBox* cbbThreadCount_ = nullptr;
+    QSpinBox* spnSimultaneous_ = nullptr;
     QPushButton* btnSetupWizard_ = nullptr;
     QPushButton* btnOk_ = nullptr;
     QPushButton* btnCancel_ = nullptr;

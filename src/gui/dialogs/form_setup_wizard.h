@@ -1,6 +1,7 @@
 #pragma once
-// The setup wizard "设置向导": a welcome, and two choices — show the alert when a conversion is
-// done, and use every processor core. Shown at the first start (while FirstRun is set) and from
+// The setup wizard "设置向导": a welcome, the output folder, and two choices — show the alert
+// when a conversion is done, and use every processor core. It opens over the middle of the main
+// window. Shown at the first start (while FirstRun is set) and from
 // the options dialog. However it closes, FirstRun is cleared and the configuration saved; the
 // choices are taken only from "好的，确定".
 //
@@ -8,6 +9,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 
 namespace vc {
@@ -32,6 +34,10 @@ public:
     QCheckBox* ShowAlertBox() const { return chkShowAlert_; }
     QCheckBox* MultiCoreBox() const { return chkMultiCore_; }
     QPushButton* OkButton() const { return btnOk_; }
+    QLineEdit* OutputFolderEdit() const { return edtOutputFolder_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ApplyChoices();
@@ -39,6 +45,7 @@ private:
     TAVConfiguration& config_;
     QCheckBox* chkShowAlert_ = nullptr;
     QCheckBox* chkMultiCore_ = nullptr;
+    QLineEdit* edtOutputFolder_ = nullptr;
     QPushButton* btnOk_ = nullptr;
 };
 

@@ -135,6 +135,10 @@
         <source>否</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>…以及另外 %1 个文件</source>
+        <translation>…and %1 more files</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormOptions</name>
@@ -191,14 +195,6 @@
         <translation>Run the setup wizard of the first start again</translation>
     </message>
     <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
         <source>空闲</source>
         <translation>Idle</translation>
     </message>
@@ -226,16 +222,24 @@
         <source>（默认就好不建议更改）</source>
         <translation> (the defaults are best)</translation>
     </message>
+    <message>
+        <source>同时运行的转换个数, 立即生效</source>
+        <translation>How many conversions run at once; a change applies at once</translation>
+    </message>
+    <message>
+        <source>同时转换数</source>
+        <translation>Simultaneous conversions</translation>
+    </message>
+    <message>
+        <source>请填写输出路径</source>
+        <translation>Please enter the output folder</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormSetupWizard</name>
     <message>
         <source>设置向导</source>
         <translation>Setup Wizard</translation>
-    </message>
-    <message>
-        <source>&lt;h3&gt;欢迎使用%1&lt;/h3&gt;&lt;p&gt;只需几步设置，即可开始转换您的视频和音频文件。这些设置以后可以在“详细设置”中更改。&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;Welcome to %1&lt;/h3&gt;&lt;p&gt;A few choices and you are ready to convert your video and audio files. You can change them later under “Options”.&lt;/p&gt;</translation>
     </message>
     <message>
         <source>视频转换器</source>
@@ -252,6 +256,18 @@
     <message>
         <source>好的，确定</source>
         <translation>OK, done</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;欢迎使用%1&lt;/h3&gt;&lt;p&gt;只需几步设置，即可开始转换您的视频和音频文件。这些设置以后可以在“设置”中更改。&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Welcome to %1&lt;/h3&gt;&lt;p&gt;A few choices and you are ready to convert your video and audio files. You can change them later under “Options”.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>选择文件夹</source>
+        <translation>Choose Folder</translation>
+    </message>
+    <message>
+        <source>转换后的文件保存在:</source>
+        <translation>Save the converted files in:</translation>
     </message>
 </context>
 </TS>

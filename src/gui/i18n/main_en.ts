@@ -70,10 +70,6 @@
         <translation>Shut Down When Done</translation>
     </message>
     <message>
-        <source>详细设置</source>
-        <translation>Options</translation>
-    </message>
-    <message>
         <source>关于</source>
         <translation>About</translation>
     </message>
@@ -141,6 +137,16 @@
         <source>%1 个转换尚未完成。停止它们并退出吗？</source>
         <translation>%1 conversions are unfinished. Stop them and quit?</translation>
     </message>
+    <message>
+        <source>设置</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>没有可以打开这个文件的程序:
+%1</source>
+        <translation>No program on this computer opens this file:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFrameInfo</name>
@@ -149,7 +155,7 @@
         <translation>Task Info</translation>
     </message>
     <message>
-        <source>Logs</source>
+        <source>日志</source>
         <translation>Logs</translation>
     </message>
 </context>
@@ -192,10 +198,6 @@
         <translation>Progress</translation>
     </message>
     <message>
-        <source>比特率(kbs)</source>
-        <translation>Bit rate (kb/s)</translation>
-    </message>
-    <message>
         <source>剩余时间</source>
         <translation>Time Left</translation>
     </message>
@@ -218,6 +220,10 @@
     <message>
         <source>Value</source>
         <translation>Value</translation>
+    </message>
+    <message>
+        <source>比特率(kb/s)</source>
+        <translation>Bit rate (kb/s)</translation>
     </message>
 </context>
 </TS>

@@ -2,22 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>vc::gui::CatalogueCategories</name>
+    <message>
+        <source>视频</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>音频</source>
+        <translation>Audio</translation>
+    </message>
+</context>
+<context>
     <name>vc::gui::MediaFileFilters</name>
     <message>
-        <source>Video Files</source>
-        <translation>Video Files</translation>
+        <source>所有媒体文件</source>
+        <translation>All media files</translation>
     </message>
     <message>
-        <source>Picture Files</source>
-        <translation>Picture Files</translation>
+        <source>所有文件</source>
+        <translation>All files</translation>
     </message>
     <message>
-        <source>Audio Files</source>
-        <translation>Audio Files</translation>
+        <source>视频文件</source>
+        <translation>Video files</translation>
     </message>
     <message>
-        <source>All Files</source>
-        <translation>All Files</translation>
+        <source>音频文件</source>
+        <translation>Audio files</translation>
+    </message>
+    <message>
+        <source>图片序列</source>
+        <translation>Picture sequences</translation>
+    </message>
+    <message>
+        <source>光盘文件与播放列表</source>
+        <translation>Disc files and playlists</translation>
     </message>
 </context>
 <context>
@@ -33,10 +52,6 @@
     <message>
         <source>帧率</source>
         <translation>Frame Rate</translation>
-    </message>
-    <message>
-        <source>屏幕尺寸</source>
-        <translation>Frame Size</translation>
     </message>
     <message>
         <source>视频码率(kbps)</source>
@@ -89,6 +104,16 @@
     <message>
         <source>取消(&amp;C)</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>画面尺寸</source>
+        <translation>Frame Size</translation>
+    </message>
+    <message>
+        <source>无法写入文件夹:
+%1</source>
+        <translation>Cannot write in the folder:
+%1</translation>
     </message>
 </context>
 <context>
@@ -321,6 +346,24 @@
         <translation>The output names of these files are taken. Write them to numbered names?
 %1</translation>
     </message>
+    <message>
+        <source>添加文件夹(&amp;D)…</source>
+        <translation>Add &amp;folder…</translation>
+    </message>
+    <message>
+        <source>包括子文件夹</source>
+        <translation>Include sub-folders</translation>
+    </message>
+    <message>
+        <source>选择一个含有视频/音频文件的文件夹</source>
+        <translation>Choose a folder with video/audio files</translation>
+    </message>
+    <message>
+        <source>目标文件就是源文件，不能覆盖它:
+%1</source>
+        <translation>The target is the source file itself; it cannot be overwritten:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormNewConversion</name>
@@ -367,12 +410,10 @@
         <translation>Video Preview</translation>
     </message>
     <message>
-        <source>开始[0:0:0]</source>
-        <translation>Start[0:0:0]</translation>
-    </message>
-    <message>
-        <source>结尾[0:0:0]</source>
-        <translation>End[0:0:0]</translation>
+        <source>目标文件就是源文件，不能覆盖它:
+%1</source>
+        <translation>The target is the source file itself; it cannot be overwritten:
+%1</translation>
     </message>
 </context>
 <context>
@@ -523,40 +564,60 @@
 <context>
     <name>vc::gui::TFramePreview</name>
     <message>
-        <source>Time Settings</source>
-        <translation>Time Settings</translation>
-    </message>
-    <message>
-        <source>Set Start</source>
-        <translation>Set Start</translation>
-    </message>
-    <message>
-        <source>Set End</source>
-        <translation>Set End</translation>
-    </message>
-    <message>
         <source>can not open the file %1!</source>
         <translation>can not open the file %1!</translation>
     </message>
     <message>
-        <source>进度: %1 影片长度: %2</source>
-        <translation>Position: %1 Length: %2</translation>
-    </message>
-    <message>
-        <source>Start[%1]</source>
+        <source>开始[%1]</source>
         <translation>Start[%1]</translation>
     </message>
     <message>
-        <source>End[%1]</source>
+        <source>结尾[%1]</source>
         <translation>End[%1]</translation>
     </message>
     <message>
-        <source>Pause</source>
-        <translation>Pause</translation>
+        <source>时间设置</source>
+        <translation>Time Settings</translation>
     </message>
     <message>
-        <source>Play</source>
-        <translation>Play</translation>
+        <source>设置开始 (I)</source>
+        <translation>Set Start (I)</translation>
+    </message>
+    <message>
+        <source>设置结尾 (O)</source>
+        <translation>Set End (O)</translation>
+    </message>
+    <message>
+        <source>清除标记</source>
+        <translation>Clear Marks</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>位置: %1 影片长度: %2</source>
+        <translation>Position: %1 Length: %2</translation>
+    </message>
+    <message>
+        <source>开始标记必须在结尾标记之前, 没有设置</source>
+        <translation>The start mark must come before the end mark; not set</translation>
+    </message>
+    <message>
+        <source>结尾标记必须在开始标记之后, 没有设置</source>
+        <translation>The end mark must come after the start mark; not set</translation>
+    </message>
+    <message>
+        <source>暂停 (空格)</source>
+        <translation>Pause (Space)</translation>
+    </message>
+    <message>
+        <source>播放 (空格)</source>
+        <translation>Play (Space)</translation>
     </message>
 </context>
 <context>
@@ -598,10 +659,6 @@
         <translation>Video</translation>
     </message>
     <message>
-        <source>屏幕尺寸</source>
-        <translation>Frame Size</translation>
-    </message>
-    <message>
         <source>视频编码器</source>
         <translation>Video Encoder</translation>
     </message>
@@ -612,6 +669,10 @@
     <message>
         <source>视频码率(kbps)</source>
         <translation>Video Bitrate (kbps)</translation>
+    </message>
+    <message>
+        <source>画面尺寸</source>
+        <translation>Frame Size</translation>
     </message>
 </context>
 <context>

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
 #include <algorithm>
@@ -90,7 +91,28 @@ TFormMain::TFormMain(SystemShutdown* shutdown, QWidget* parent)
         explorer_->setFocus();
     }
     actShutdown->setChecked(AVConfiguration().ShutdownWhenDone());
+    RestoreLayout();
     UpdateActions();
+}
+
+// The window's size and place, and where its dividers stand, as the user left them; a first start
+// gets a window of a sensible size (shown maximised) to come back to when it is un-maximised.
+void TFormMain::RestoreLayout() {
+    resize(1100, 700);
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    restored_geometry_ = restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray());
+    for (auto* splitter : findChildren<QSplitter*>())
+        splitter->restoreState(
+            settings.value(QStringLiteral("Splitter/") + splitter->objectName()).toByteArray());
+}
+
+void TFormMain::SaveLayout() const {
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    settings.setValue(QStringLiteral("Geometry"), saveGeometry());
+    for (const auto* splitter : findChildren<QSplitter*>())
+        settings.setValue(QStringLiteral("Splitter/") + splitter->objectName(), splitter->saveState());
 }
 
 TFormMain::~TFormMain() {
@@ -127,12 +149,17 @@ void TFormMain::CreateActions() {
     actPauseTask = make("actPauseTask", tr("暂停"), &TFormMain::PauseTask);
     actStopTask = make("actStopTask", tr("停止"), &TFormMain::StopTask);
     actExit = make("actExit", tr("退出"), nullptr);
+    actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)); // through the close question
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShutdown = make("actShutdown", tr("完成后关机"), nullptr);
     actShutdown->setCheckable(true);
     connect(actShutdown, &QAction::toggled, this, [](bool on) { AVConfiguration().SetShutdownWhenDone(on); });
-    actOptions = make("actOptions", tr("详细设置"), nullptr);
-    connect(actOptions, &QAction::triggered, this, [this] { RunOptionsDialog(this); });
+    actOptions = make("actOptions", tr("设置"), nullptr);
+    connect(actOptions, &QAction::triggered, this, [this] {
+        // What the dialog changed holds from now on, for the conversions already waiting too.
+        if (RunOptionsDialog(this) && session_->Session())
+            session_->Session()->ApplyConfiguration();
+    });
     actAbout = make("actAbout", tr("关于"), nullptr);
     connect(actAbout, &QAction::triggered, this, [this] { RunAboutBox(this); });
 
@@ -210,6 +237,8 @@ void TFormMain::CreateFrames() {
     list_ = new TFrameList(this);
     list_->SetTaskModel(list_model_);
     list_->SetHistoryModel(history_model_);
+    // A double click or Enter on a finished row plays its output.
+    connect(list_, &QAbstractItemView::activated, this, &TFormMain::OpenConverted);
     info_ = new TFrameInfo(this);
 
     if (TTaskTree* tree = session_->Tree()) {
@@ -539,8 +568,12 @@ void TFormMain::OpenSource() {
 
 void TFormMain::OpenConverted() {
     // The desktop's player for the file.
-    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid())
-        OpenDocument(task->Settings().TargetFile().trimmed());
+    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid()) {
+        const QString file = task->Settings().TargetFile().trimmed();
+        if (!OpenDocument(file))
+            ShowErrorMessage(
+                tr("没有可以打开这个文件的程序:\n%1").arg(QDir::toNativeSeparators(file)).toStdString());
+    }
 }
 
 void TFormMain::ExploreConverted() {
@@ -622,6 +655,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         }
         StopAll();
     }
+    SaveLayout();
     event->accept();
 }
 
@@ -636,6 +670,7 @@ void TFormMain::SessionEnding() {
     // The desktop session ends (logout, power-off): nobody is there to answer a question.
     exiting_ = true;
     StopAll();
+    SaveLayout();
     try {
         AVConfiguration().Save();
     } catch (const std::exception& e) {

@@ -41,6 +41,9 @@ public:
 
     // Once the window is on the screen: the setup wizard on the first run.
     void Started();
+    // Whether the window's size and place came from the last run (then it is shown as it was
+    // left; a first start shows it maximised).
+    bool RestoredGeometry() const { return restored_geometry_; }
 
     // A request from the new-conversion wizard: one task, started at once.
     void AddConversion(const TConversionSettings& settings);
@@ -158,9 +161,12 @@ private:
     CompletionAlert completion_alert_;
     // Stops every task that converts, waits or is paused.
     void StopAll();
+    void RestoreLayout();
+    void SaveLayout() const;
     // The desktop session ends: the tasks are stopped and the configuration saved, unasked.
     void SessionEnding();
     bool exiting_ = false; // the session ends: closing asks nothing
+    bool restored_geometry_ = false;
 };
 
 } // namespace vc::gui

@@ -21,7 +21,7 @@ TFrameInfo::TFrameInfo(QWidget* parent) : QTabWidget(parent) {
     log_list_->setUniformItemSizes(true);
     log_model_ = new QStringListModel(this);
     log_list_->setModel(log_model_);
-    addTab(log_list_, tr("Logs"));
+    addTab(log_list_, tr("日志"));
     setCurrentIndex(1);
 
     coalesce_.setSingleShot(true);

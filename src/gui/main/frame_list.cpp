@@ -1,5 +1,6 @@
 #include "gui/main/frame_list.h"
 
+#include "gui/main/progress_delegate.h"
 #include "gui/models/history_list_model.h"
 #include "gui/models/task_list_model.h"
 #include "tasks/node_object.h"
@@ -45,6 +46,10 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    // A column's fitted width comes from the rows on screen alone: by default the view measures a
+    // thousand rows around them, for every column, each time a page of a long history arrives.
+    header()->setResizeContentsPrecision(0);
+    setItemDelegate(new TProgressDelegate(this)); // the progress cells as bars
 
     header()->setSortIndicatorShown(false);
     // A column the history has no order for keeps the order shown.
@@ -52,6 +57,10 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
         if (ShowsHistory() && !THistoryListModel::IsSortable(section))
             header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
     });
+
+    fit_timer_.setSingleShot(true);
+    fit_timer_.setInterval(0);
+    connect(&fit_timer_, &QTimer::timeout, this, &TFrameList::FitColumns);
 
     repaint_timer_.setInterval(kRepaintIntervalMs);
     connect(&repaint_timer_, &QTimer::timeout, this, &TFrameList::Tick);
@@ -74,9 +83,15 @@ void TFrameList::FitWhenFilled(QAbstractItemModel* model) {
         if (this->model() == model)
             ApplyColumnWidths();
     });
-    // A history inserts a page at a time: its columns are fitted once per page.
+    // A history inserts a page at a time: its columns are fitted once per page, after the view has
+    // laid the page out (measuring at once would lay out the whole list inside the insert, and
+    // the view fetches a page ahead while it lays out).
     connect(model, &QAbstractItemModel::rowsInserted, this, [this, model] {
-        if (this->model() == model)
+        if (this->model() != model)
+            return;
+        if (model == history_)
+            fit_timer_.start();
+        else
             FitColumns();
     });
 }

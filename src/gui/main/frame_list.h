@@ -62,6 +62,7 @@ private:
     TTaskListModel* model_ = nullptr;
     THistoryListModel* history_ = nullptr;
     QTimer repaint_timer_;
+    QTimer fit_timer_; // one fitting for the pages a history inserted since the last
 };
 
 } // namespace vc::gui

@@ -63,7 +63,8 @@ void THistoryListModel::Restart() {
         pager_ = std::make_unique<THistoryPager>(*store_, category_id_, *HistoryOrderOf(sort_column_),
                                                  sort_order_ == Qt::DescendingOrder);
         try {
-            rows_ = pager_->Next(kPageRows);
+            std::vector<TListedTask> page = pager_->Next(kPageRows);
+            rows_.assign(std::make_move_iterator(page.begin()), std::make_move_iterator(page.end()));
         } catch (...) {
             pager_.reset();
             endResetModel();
@@ -164,7 +165,9 @@ int THistoryListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int THistoryListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(TConvertedNode::Columns().size());
+    // Asked for every index a view makes (a layout makes one per row): counted once.
+    static const int columns = static_cast<int>(TConvertedNode::Columns().size());
+    return parent.isValid() ? 0 : columns;
 }
 
 QVariant THistoryListModel::data(const QModelIndex& index, int role) const {

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,7 +73,9 @@ private:
     int sort_column_ = kDateColumn;
     Qt::SortOrder sort_order_ = Qt::DescendingOrder;
     std::unique_ptr<THistoryPager> pager_;
-    std::vector<TListedTask> rows_;
+    // A deque: a long history grows a page at a time without moving the rows read before (one
+    // move of every row at each doubling stalls the list at tens of thousands of rows).
+    std::deque<TListedTask> rows_;
     QHash<std::int64_t, int> row_of_id_;
     THistoryTexts texts_;
     bool changing_ = false; // a reset, insert or removal is being announced: nothing is fetched

@@ -14,7 +14,7 @@ namespace {
     QT_TRANSLATE_NOOP("vc::TaskTexts", "文件"),         QT_TRANSLATE_NOOP("vc::TaskTexts", "大小"),
     QT_TRANSLATE_NOOP("vc::TaskTexts", "目标"),         QT_TRANSLATE_NOOP("vc::TaskTexts", "目标大小"),
     QT_TRANSLATE_NOOP("vc::TaskTexts", "目标输出配置"), QT_TRANSLATE_NOOP("vc::TaskTexts", "时长"),
-    QT_TRANSLATE_NOOP("vc::TaskTexts", "进度"),         QT_TRANSLATE_NOOP("vc::TaskTexts", "比特率(kbs)"),
+    QT_TRANSLATE_NOOP("vc::TaskTexts", "进度"),         QT_TRANSLATE_NOOP("vc::TaskTexts", "比特率(kb/s)"),
     QT_TRANSLATE_NOOP("vc::TaskTexts", "剩余时间"),     QT_TRANSLATE_NOOP("vc::TaskTexts", "已用时间"),
     QT_TRANSLATE_NOOP("vc::TaskTexts", "日期"),         QT_TRANSLATE_NOOP("vc::TaskTexts", "Category"),
     QT_TRANSLATE_NOOP("vc::TaskTexts", "Property"),     QT_TRANSLATE_NOOP("vc::TaskTexts", "Value"),

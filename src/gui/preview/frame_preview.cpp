@@ -12,10 +12,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QThreadPool>
-#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -51,12 +51,8 @@ QIcon MarkIcon(bool start) {
     return QIcon(pixmap);
 }
 
-// A position in milliseconds as a time of day.
-QString ClockText(int64_t milliseconds) {
-    const int64_t ms = std::max<int64_t>(0, milliseconds);
-    const QTime t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms % (24 * 3600 * 1000)));
-    return t.toString(QStringLiteral("H:mm:ss"));
-}
+// How long a refused mark's word stays on the status line.
+constexpr int kNoticeMs = 5000;
 
 } // namespace
 
@@ -134,6 +130,11 @@ void TFramePreview::CreateControls() {
     act_set_start_->setObjectName("actSetStart");
     act_set_end_ = new QAction(MarkIcon(false), QString(), this);
     act_set_end_->setObjectName("actSetEnd");
+    act_clear_marks_ = new QAction(style()->standardIcon(QStyle::SP_DialogResetButton), QString(), this);
+    act_clear_marks_->setObjectName("actClearMarks");
+    act_mute_ = new QAction(style()->standardIcon(QStyle::SP_MediaVolume), QString(), this);
+    act_mute_->setObjectName("actMute");
+    act_mute_->setCheckable(true);
 
     tlb_navi_ = new QToolBar(this);
     tlb_navi_->setObjectName("tlbNavi");
@@ -141,17 +142,31 @@ void TFramePreview::CreateControls() {
     tlb_navi_->addAction(act_play_);
     tlb_navi_->addSeparator();
     tlb_navi_->addAction(act_set_start_);
-    lbl_start_ = new QLabel(tlb_navi_);
-    lbl_start_->setObjectName("lblStart");
-    lbl_start_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_start_->setMinimumWidth(90);
-    tlb_navi_->addWidget(lbl_start_);
     tlb_navi_->addAction(act_set_end_);
-    lbl_end_ = new QLabel(tlb_navi_);
+    tlb_navi_->addAction(act_clear_marks_);
+    auto* spacer = new QWidget(tlb_navi_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    tlb_navi_->addWidget(spacer);
+    tlb_navi_->addAction(act_mute_);
+    sld_volume_ = new QSlider(Qt::Horizontal, tlb_navi_);
+    sld_volume_->setObjectName("sldVolume");
+    sld_volume_->setRange(0, 100);
+    sld_volume_->setValue(100);
+    sld_volume_->setFixedWidth(80);
+    tlb_navi_->addWidget(sld_volume_);
+
+    // The marks read on a row of their own, so that a narrow preview never cuts their times off.
+    pnl_marks_ = new QWidget(this);
+    pnl_marks_->setObjectName("pnlMarks");
+    auto* marks_layout = new QHBoxLayout(pnl_marks_);
+    marks_layout->setContentsMargins(6, 0, 6, 0);
+    lbl_start_ = new QLabel(pnl_marks_);
+    lbl_start_->setObjectName("lblStart");
+    marks_layout->addWidget(lbl_start_);
+    marks_layout->addStretch(1);
+    lbl_end_ = new QLabel(pnl_marks_);
     lbl_end_->setObjectName("lblEnd");
-    lbl_end_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_end_->setMinimumWidth(90);
-    tlb_navi_->addWidget(lbl_end_);
+    marks_layout->addWidget(lbl_end_);
 
     status_bar_ = new QStatusBar(this);
     status_bar_->setObjectName("StatusBar");
@@ -164,6 +179,7 @@ void TFramePreview::CreateControls() {
     layout->addWidget(video_window_, 1);
     layout->addWidget(pnl_time_);
     layout->addWidget(tlb_navi_);
+    layout->addWidget(pnl_marks_);
     layout->addWidget(status_bar_);
 
     connect(act_play_, &QAction::triggered, this, [this] {
@@ -175,15 +191,40 @@ void TFramePreview::CreateControls() {
     });
     connect(act_set_start_, &QAction::triggered, this, &TFramePreview::SetStartMark);
     connect(act_set_end_, &QAction::triggered, this, &TFramePreview::SetEndMark);
+    connect(act_clear_marks_, &QAction::triggered, this, &TFramePreview::ClearMarks);
+    connect(act_mute_, &QAction::toggled, this, &TFramePreview::SetMuted);
+    connect(sld_volume_, &QSlider::valueChanged, this, &TFramePreview::SetVolume);
     connect(tb_time_, &QSlider::valueChanged, this, [this](int value) {
         // Only the user moves the slider with signals on; the position updates block them.
-        pending_seek_s_ = value;
+        pending_seek_pos_ = value;
         if (!seek_timer_->isActive())
             seek_timer_->start();
     });
     connect(tb_time_, &QSlider::sliderReleased, this, &TFramePreview::FlushSeek);
 
-    SetInitialMarkTexts(QStringLiteral("Start[00:00:00]"), QStringLiteral("End[00:00:00]"));
+    // The keys work wherever the focus is inside the preview (the picture, the slider, the
+    // buttons), not only on the frame itself.
+    video_window_->setFocusPolicy(Qt::ClickFocus);
+    auto key = [this](const QKeySequence& sequence, auto handler) {
+        auto* action = new QAction(this);
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, handler);
+        addAction(action);
+    };
+    key(QKeySequence(Qt::Key_Left), [this] { StepFrame(-1); });
+    key(QKeySequence(Qt::Key_Right), [this] { StepFrame(1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Left), [this] { StepSecond(-1); });
+    key(QKeySequence(Qt::SHIFT | Qt::Key_Right), [this] { StepSecond(1); });
+    for (QAction* action : {act_play_, act_set_start_, act_set_end_}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    act_play_->setShortcut(QKeySequence(Qt::Key_Space));
+    act_set_start_->setShortcut(QKeySequence(Qt::Key_I));
+    act_set_end_->setShortcut(QKeySequence(Qt::Key_O));
+
+    SetInitialMarkTexts(tr("开始[%1]").arg(MarkText(0)), tr("结尾[%1]").arg(MarkText(0)));
 }
 
 void TFramePreview::SetInitialMarkTexts(const QString& start, const QString& end) {
@@ -195,15 +236,20 @@ void TFramePreview::SetInitialMarkTexts(const QString& start, const QString& end
 
 void TFramePreview::SetTitle(const QString& title) {
     title_ = title;
-    lbl_time_settings_->setText(title_.isEmpty() ? tr("Time Settings") : title_);
+    lbl_time_settings_->setText(title_.isEmpty() ? tr("时间设置") : title_);
 }
 
 void TFramePreview::RetranslateUi() {
-    lbl_time_settings_->setText(title_.isEmpty() ? tr("Time Settings") : title_);
-    act_set_start_->setText(tr("Set Start"));
-    act_set_start_->setToolTip(tr("Set Start"));
-    act_set_end_->setText(tr("Set End"));
-    act_set_end_->setToolTip(tr("Set End"));
+    lbl_time_settings_->setText(title_.isEmpty() ? tr("时间设置") : title_);
+    act_set_start_->setText(tr("设置开始 (I)"));
+    act_set_start_->setToolTip(tr("设置开始 (I)"));
+    act_set_end_->setText(tr("设置结尾 (O)"));
+    act_set_end_->setToolTip(tr("设置结尾 (O)"));
+    act_clear_marks_->setText(tr("清除标记"));
+    act_clear_marks_->setToolTip(tr("清除标记"));
+    act_mute_->setText(tr("静音"));
+    act_mute_->setToolTip(tr("静音"));
+    sld_volume_->setToolTip(tr("音量"));
     UpdateActions();
 }
 
@@ -214,17 +260,19 @@ void TFramePreview::changeEvent(QEvent* event) {
 }
 
 QString TFramePreview::StatusText() const {
-    return status_panel_->text();
+    const QString notice = status_bar_->currentMessage();
+    return notice.isEmpty() ? status_panel_->text() : notice;
 }
 
 QString TFramePreview::MarkText(int64_t microseconds) {
     const int64_t us = std::max<int64_t>(0, microseconds);
     const int64_t ms = (us + 500) / 1000;
     const int64_t s = ms / 1000;
-    QString text = QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60).arg(s % 60);
-    if (ms % 1000 != 0)
-        text += QStringLiteral(".%1").arg(ms % 1000, 3, 10, QChar('0'));
-    return text;
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QChar('0'))
+        .arg(s % 60, 2, 10, QChar('0'))
+        .arg(ms % 1000, 3, 10, QChar('0'));
 }
 
 // --- opening ------------------------------------------------------------------------------------
@@ -310,6 +358,8 @@ void TFramePreview::OpenFinished(int generation, HResult result, std::shared_ptr
     lbl_end_->setText(initial_end_text_);
     try {
         graph_.SetActive(true);
+        // Paused, the first picture shows at once and the marks can be set without playing.
+        graph_.Pause();
     } catch (const std::exception&) {
         graph_.SetActive(false);
         graph_.ClearGraph();
@@ -321,7 +371,8 @@ void TFramePreview::OpenFinished(int generation, HResult result, std::shared_ptr
     duration_ = graph_.Duration();
     {
         const QSignalBlocker block(tb_time_);
-        tb_time_->setRange(0, static_cast<int>((duration_ + kUnitsPerSecond - 1) / kUnitsPerSecond));
+        const RefTime units_per_position = RefTime{tb_time_->TimerInterval()} * (kUnitsPerSecond / 1000);
+        tb_time_->setRange(0, static_cast<int>((duration_ + units_per_position - 1) / units_per_position));
         tb_time_->setValue(0);
     }
     ShowPosition(0);
@@ -332,7 +383,7 @@ void TFramePreview::OpenFinished(int generation, HResult result, std::shared_ptr
 void TFramePreview::StopVideo() {
     CancelOpen();
     seek_timer_->stop();
-    pending_seek_s_ = -1;
+    pending_seek_pos_ = -1;
     if (graph_.Active()) {
         graph_.Stop();
         graph_.SetActive(false);
@@ -377,6 +428,8 @@ void TFramePreview::SeekTo(RefTime position) {
 }
 
 void TFramePreview::StepFrame(int direction) {
+    if (graph_.GetState() == PinGraph::State::Playing)
+        Pause();
     if (graph_.GetState() != PinGraph::State::Paused)
         return;
     const auto source = player_->Source();
@@ -388,23 +441,20 @@ void TFramePreview::StepFrame(int direction) {
     SeekTo(std::clamp<RefTime>(target, 0, last));
 }
 
-void TFramePreview::FlushSeek() {
-    seek_timer_->stop();
-    if (pending_seek_s_ < 0)
+void TFramePreview::StepSecond(int direction) {
+    const PinGraph::State state = graph_.GetState();
+    if (state != PinGraph::State::Paused && state != PinGraph::State::Playing)
         return;
-    const RefTime at = RefTime{pending_seek_s_} * tb_time_->TimerInterval() * (kUnitsPerSecond / 1000);
-    pending_seek_s_ = -1;
-    SeekTo(at);
+    SeekTo(graph_.CurrentPosition() + (direction < 0 ? -kUnitsPerSecond : kUnitsPerSecond));
 }
 
-void TFramePreview::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) &&
-        graph_.GetState() == PinGraph::State::Paused) {
-        StepFrame(event->key() == Qt::Key_Left ? -1 : 1);
-        event->accept();
+void TFramePreview::FlushSeek() {
+    seek_timer_->stop();
+    if (pending_seek_pos_ < 0)
         return;
-    }
-    QFrame::keyPressEvent(event);
+    const RefTime at = RefTime{pending_seek_pos_} * tb_time_->TimerInterval() * (kUnitsPerSecond / 1000);
+    pending_seek_pos_ = -1;
+    SeekTo(at);
 }
 
 void TFramePreview::OnPreviewEvent(const PreviewEvent& event) {
@@ -438,26 +488,77 @@ void TFramePreview::OnPreviewEvent(const PreviewEvent& event) {
 }
 
 void TFramePreview::ShowPosition(RefTime position) {
-    if (!tb_time_->isSliderDown() && pending_seek_s_ < 0) {
+    if (!tb_time_->isSliderDown() && pending_seek_pos_ < 0) {
         const QSignalBlocker block(tb_time_);
         tb_time_->setValue(static_cast<int>(position / (RefTime{tb_time_->TimerInterval()} * 10000)));
     }
     status_panel_->setText(
-        tr("进度: %1 影片长度: %2").arg(ClockText(position / 10000), ClockText(duration_ / 10000)));
+        tr("位置: %1 影片长度: %2").arg(MarkText(position / 10), MarkText(duration_ / 10)));
 }
 
 // --- marks --------------------------------------------------------------------------------------
 
 void TFramePreview::SetStartMark() {
-    start_mark_us_ = graph_.CurrentPosition() / 10;
-    tb_time_->SetSelStart(static_cast<int>(start_mark_us_ / 1000 / tb_time_->TimerInterval()));
-    lbl_start_->setText(tr("Start[%1]").arg(MarkText(start_mark_us_)));
+    const int64_t at_us = graph_.CurrentPosition() / 10;
+    if (end_mark_us_ > 0 && at_us >= end_mark_us_) {
+        status_bar_->showMessage(tr("开始标记必须在结尾标记之前, 没有设置"), kNoticeMs);
+        return;
+    }
+    status_bar_->clearMessage();
+    start_mark_us_ = at_us;
+    ShowMarks();
 }
 
 void TFramePreview::SetEndMark() {
-    end_mark_us_ = graph_.CurrentPosition() / 10;
-    tb_time_->SetSelEnd(static_cast<int>(end_mark_us_ / 1000 / tb_time_->TimerInterval()));
-    lbl_end_->setText(tr("End[%1]").arg(MarkText(end_mark_us_)));
+    const int64_t at_us = graph_.CurrentPosition() / 10;
+    if (at_us <= start_mark_us_) {
+        status_bar_->showMessage(tr("结尾标记必须在开始标记之后, 没有设置"), kNoticeMs);
+        return;
+    }
+    status_bar_->clearMessage();
+    end_mark_us_ = at_us;
+    ShowMarks();
+}
+
+void TFramePreview::ClearMarks() {
+    start_mark_us_ = end_mark_us_ = 0;
+    status_bar_->clearMessage();
+    ShowMarks();
+}
+
+void TFramePreview::ShowMarks() {
+    const int64_t us_per_position = int64_t{tb_time_->TimerInterval()} * 1000;
+    tb_time_->SetSelStart(static_cast<int>(start_mark_us_ / us_per_position));
+    tb_time_->SetSelEnd(static_cast<int>(end_mark_us_ / us_per_position));
+    lbl_start_->setText(start_mark_us_ > 0 ? tr("开始[%1]").arg(MarkText(start_mark_us_))
+                                           : initial_start_text_);
+    lbl_end_->setText(end_mark_us_ > 0 ? tr("结尾[%1]").arg(MarkText(end_mark_us_)) : initial_end_text_);
+    UpdateActions();
+}
+
+// --- sound --------------------------------------------------------------------------------------
+
+void TFramePreview::SetVolume(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (sld_volume_->value() != percent) {
+        const QSignalBlocker block(sld_volume_);
+        sld_volume_->setValue(percent);
+    }
+    ApplyVolume();
+}
+
+void TFramePreview::SetMuted(bool muted) {
+    muted_ = muted;
+    if (act_mute_->isChecked() != muted) {
+        const QSignalBlocker block(act_mute_);
+        act_mute_->setChecked(muted);
+    }
+    act_mute_->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    ApplyVolume();
+}
+
+void TFramePreview::ApplyVolume() {
+    graph_.SetVolume(muted_ ? 0 : sld_volume_->value() * 10);
 }
 
 // --- enabling -----------------------------------------------------------------------------------
@@ -470,11 +571,12 @@ void TFramePreview::UpdateActions() {
     const bool playing = state == PinGraph::State::Playing;
     act_play_->setEnabled(active);
     act_play_->setIcon(playing ? icon_pause_ : icon_play_);
-    const QString hint = playing ? tr("Pause") : tr("Play");
+    const QString hint = playing ? tr("暂停 (空格)") : tr("播放 (空格)");
     act_play_->setText(hint);
     act_play_->setToolTip(hint);
     act_set_start_->setEnabled(showing);
     act_set_end_->setEnabled(showing);
+    act_clear_marks_->setEnabled(start_mark_us_ > 0 || end_mark_us_ > 0);
 }
 
 } // namespace vc::gui

@@ -20,6 +20,7 @@
 
 class QAction;
 class QLabel;
+class QSlider;
 class QStatusBar;
 class QTimer;
 class QToolBar;
@@ -37,7 +38,8 @@ public:
     ~TFramePreview() override;
 
     // Shows a new source (a path or a "stream:" name). It is loaded in the background; when it is
-    // loaded the graph is active and stopped and Opened(true) is emitted. A source that cannot be
+    // loaded the graph is active and paused on the first picture (so it can be marked at once)
+    // and Opened(true) is emitted. A source that cannot be
     // opened shows "can not open the file %s!" and emits Opened(false); the marks stay as they
     // were. A newer call or StopVideo cancels an open that has not finished.
     void OpenVideoFile(const QString& file);
@@ -57,7 +59,8 @@ public:
     bool IsOpening() const { return opening_; }
 
     // The marks: exact positions in microseconds, 0 when not set. The slider's selection shows
-    // them in whole seconds.
+    // them in slider positions (milliseconds). A mark that would put the end at or before the
+    // start is refused with a word on the status line.
     int64_t StartMarkUs() const { return start_mark_us_; }
     int64_t EndMarkUs() const { return end_mark_us_; }
 
@@ -65,8 +68,15 @@ public:
     void Play();
     void Pause();
     void SeekTo(RefTime position);
-    // One picture forward or back; only while paused.
+    // One picture forward or back; a playing preview pauses first.
     void StepFrame(int direction);
+    // A second forward or back, playing or paused.
+    void StepSecond(int direction);
+    // Forgets both marks.
+    void ClearMarks();
+    // The sound level, 0 … 100, and the mute switch; both hold across sources.
+    void SetVolume(int percent);
+    void SetMuted(bool muted);
 
     PinGraph& Graph() { return graph_; }
     TAVPlayer& Player() { return *player_; }
@@ -75,12 +85,16 @@ public:
     QAction* PlayAction() const { return act_play_; }
     QAction* SetStartAction() const { return act_set_start_; }
     QAction* SetEndAction() const { return act_set_end_; }
+    QAction* ClearMarksAction() const { return act_clear_marks_; }
+    QAction* MuteAction() const { return act_mute_; }
+    QSlider* VolumeSlider() const { return sld_volume_; }
     QLabel* StartLabel() const { return lbl_start_; }
     QLabel* EndLabel() const { return lbl_end_; }
     QWidget* TimePanel() const { return pnl_time_; }
+    // The status line: a passing word (a refused mark) while it shows, else the position.
     QString StatusText() const;
 
-    // "h:m:s" without leading zeros, with ".mmm" when the mark is not on a whole second.
+    // A position as H:MM:SS.mmm, to the millisecond.
     static QString MarkText(int64_t microseconds);
 
 signals:
@@ -89,7 +103,6 @@ signals:
     void StateChanged();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -105,6 +118,8 @@ private:
     void UpdateActions();
     void SetStartMark();
     void SetEndMark();
+    void ShowMarks();
+    void ApplyVolume();
     void FlushSeek();
     void CancelOpen();
 
@@ -117,12 +132,16 @@ private:
     QToolBar* tlb_top_ = nullptr;
     QLabel* lbl_time_settings_ = nullptr;
     QWidget* pnl_time_ = nullptr;
+    QWidget* pnl_marks_ = nullptr;
     TTimeTrackBar* tb_time_ = nullptr;
     QLabel* lbl_start_ = nullptr;
     QLabel* lbl_end_ = nullptr;
     QAction* act_play_ = nullptr;
     QAction* act_set_start_ = nullptr;
     QAction* act_set_end_ = nullptr;
+    QAction* act_clear_marks_ = nullptr;
+    QAction* act_mute_ = nullptr;
+    QSlider* sld_volume_ = nullptr;
     QIcon icon_play_, icon_pause_;
     QTimer* seek_timer_ = nullptr;
 
@@ -130,12 +149,13 @@ private:
     int open_generation_ = 0;
     bool opening_ = false;
     bool at_end_ = false;
-    int pending_seek_s_ = -1; // slider position waiting to be sought, -1 when none
+    int pending_seek_pos_ = -1; // slider position waiting to be sought, -1 when none
     RefTime duration_ = 0;
     QString initial_start_text_, initial_end_text_;
     QString title_; // empty: "Time Settings"
     int64_t start_mark_us_ = 0;
     int64_t end_mark_us_ = 0;
+    bool muted_ = false;
 };
 
 } // namespace vc::gui

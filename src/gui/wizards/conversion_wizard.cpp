@@ -14,6 +14,8 @@
 #include "platform/message_boxes.h"
 #include "store/persistent_manager.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -61,7 +63,7 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
     FrameVideoInfoDst = new TFrameVideoInfo(pageSettings);
     FrameVideoInfoDst->setObjectName("FrameVideoInfoDst");
     FrameVideoInfoDst->SetCaptions(
-        tr("视频信息"), {tr("视频编码器"), tr("帧率"), tr("屏幕尺寸"), tr("视频码率(kbps)")}, tr("音频信息"),
+        tr("视频信息"), {tr("视频编码器"), tr("帧率"), tr("画面尺寸"), tr("视频码率(kbps)")}, tr("音频信息"),
         {tr("音频编码器"), tr("声道"), tr("采样率"), tr("音频码率(kbps)")});
 
     auto* buttons = new QHBoxLayout;
@@ -141,6 +143,16 @@ void TConversionWizard::GoToSettingsPage() {
     btnNext->setVisible(true);
 }
 
+bool TConversionWizard::FolderIsWritable(const QString& folder) const {
+    QFileInfo at(QDir::cleanPath(QDir(folder.trimmed()).absolutePath()));
+    while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath())
+        at = QFileInfo(at.absolutePath());
+    if (at.isDir() && at.isWritable())
+        return true;
+    ShowErrorMessage(tr("无法写入文件夹:\n%1").arg(QDir::toNativeSeparators(folder.trimmed())).toStdString());
+    return false;
+}
+
 void TConversionWizard::Finish() {
     if (!CanFinish())
         return;
@@ -152,8 +164,8 @@ void TConversionWizard::Finish() {
     auto options = std::make_unique<TAVConvertOptions>();
     options->VideoOptions()->SetTopFieldFirst(0);
     options->SetRecordingTime(max_recording_time_);
-    if (OnFilterPage())
-        options->FilterOptions()->SetVideoFilters(FilterPage->VideoFilters());
+    // The filters the user added are taken from whichever page the wizard finishes on.
+    options->FilterOptions()->SetVideoFilters(FilterPage->VideoFilters());
     options->SetInputFormat(QString());
     options->SetThreadCount(FinishThreadCount());
     try {

@@ -73,6 +73,9 @@ protected:
     virtual bool SourcesValid() const = 0;
     // Asks before existing files are replaced; false keeps the wizard open.
     virtual bool ConfirmTargets() = 0;
+    // True when files can be written in `folder` (or in the nearest folder above it that is there,
+    // where the run makes it); otherwise says so and returns false, so the wizard stays open.
+    bool FolderIsWritable(const QString& folder) const;
     virtual int FinishThreadCount() const = 0;
     virtual void ProfileChanged(TAVProfile* profile);
     virtual void PickerChanged() = 0;

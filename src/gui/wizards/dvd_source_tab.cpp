@@ -69,9 +69,12 @@ TDvdSourceTab::TDvdSourceTab(QWidget* parent) : QWidget(parent) {
             TitleChange();
     });
     for (QComboBox* box : {cbbAngle, cbbChapter, cbbThrough})
-        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
-            if (!FScanning)
-                emit SourceChanged();
+        connect(box, qOverload<int>(&QComboBox::currentIndexChanged), this, [this, box] {
+            if (FScanning)
+                return;
+            if (box == cbbChapter)
+                OfferChaptersFromStart();
+            emit SourceChanged();
         });
     FCbbDvd->RefreshDrives();
 }
@@ -189,6 +192,20 @@ void TDvdSourceTab::TitleChange() {
         }
     }
     emit SourceChanged();
+}
+
+void TDvdSourceTab::OfferChaptersFromStart() {
+    // "To chapter" offers no chapter before "From chapter"; its choice stays when it still can.
+    const TDvdTitle* title = CurrentTitle();
+    if (!title)
+        return;
+    const int first = std::max(1, Number(cbbChapter));
+    const int through = std::max(first, Number(cbbThrough));
+    const QSignalBlocker block(cbbThrough);
+    cbbThrough->clear();
+    for (int i = first; i <= title->ChapterCount(); ++i)
+        cbbThrough->addItem(QString::number(i));
+    cbbThrough->setCurrentIndex(cbbThrough->findText(QString::number(through)));
 }
 
 QString TDvdSourceTab::SourceName() const {

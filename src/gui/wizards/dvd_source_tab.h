@@ -50,6 +50,8 @@ public:
     void DiscChange(int index);
     // Fills the angle and chapter lists for the selected title.
     void TitleChange();
+    // Fills "终了节" from the chapter chosen in "开始节" to the title's last.
+    void OfferChaptersFromStart();
 
     // The selected title, or null.
     const TDvdTitle* CurrentTitle() const;

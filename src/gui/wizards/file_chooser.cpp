@@ -47,8 +47,11 @@ QStringList ChooseWithFileDialog(const TFileQuestion& question) {
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    if (!question.filters.isEmpty())
+    if (!question.filters.isEmpty()) {
+        // The media filters list a hundred patterns: the captions alone read better.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(question.filters);
+    }
     const QString start = question.start.trimmed();
     if (!start.isEmpty()) {
         if (question.kind == TFileQuestion::Kind::Folder) {

@@ -18,6 +18,7 @@
 #include "tasks/task_locks.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -54,9 +55,16 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     auto* file_buttons = new QVBoxLayout;
     btnAddFiles = new QPushButton(tr("添加(&A)"), pageSettings);
     btnAddFiles->setObjectName("btnAddFiles");
+    btnAddFolder = new QPushButton(tr("添加文件夹(&D)…"), pageSettings);
+    btnAddFolder->setObjectName("btnAddFolder");
+    chkSubFolders = new QCheckBox(tr("包括子文件夹"), pageSettings);
+    chkSubFolders->setObjectName("chkSubFolders");
+    chkSubFolders->setChecked(true);
     btnRemoveFiles = new QPushButton(tr("移除(&R)"), pageSettings);
     btnRemoveFiles->setObjectName("btnRemoveFiles");
     file_buttons->addWidget(btnAddFiles);
+    file_buttons->addWidget(btnAddFolder);
+    file_buttons->addWidget(chkSubFolders);
     file_buttons->addWidget(btnRemoveFiles);
     file_buttons->addStretch();
     files_row->addLayout(file_buttons);
@@ -74,6 +82,7 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     layout->addWidget(FrameVideoInfoDst);
 
     connect(btnAddFiles, &QPushButton::clicked, this, &TFormNewBatch::AddFilesWithDialog);
+    connect(btnAddFolder, &QPushButton::clicked, this, &TFormNewBatch::AddFolderWithDialog);
     connect(btnRemoveFiles, &QPushButton::clicked, this, &TFormNewBatch::RemoveSelected);
     connect(lstFiles, &QListWidget::currentItemChanged, this, &TFormNewBatch::UpdateRemoveButton);
     UpdateRemoveButton();
@@ -98,14 +107,25 @@ void TFormNewBatch::AddFilesWithDialog() {
     AddFiles(ChooseFiles(question));
 }
 
-void TFormNewBatch::AddFiles(const QStringList& paths) {
+void TFormNewBatch::AddFolderWithDialog() {
+    TFileQuestion question;
+    question.kind = TFileQuestion::Kind::Folder;
+    question.parent = this;
+    question.title = tr("选择一个含有视频/音频文件的文件夹");
+    const QStringList chosen = ChooseFiles(question);
+    if (!chosen.isEmpty())
+        AddFiles({chosen.first()}, chkSubFolders->isChecked());
+}
+
+void TFormNewBatch::AddFiles(const QStringList& paths, bool recursive) {
     const QStringList extensions = MediaFileExtensions();
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
             const BusyCursor busy; // a large folder takes a moment
             QStringList found;
-            QDirIterator it(path, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+            QDirIterator it(path, QDir::Files | QDir::Readable,
+                            recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
             while (it.hasNext()) {
                 const QString file = it.next();
                 if (extensions.contains(QFileInfo(file).suffix().toLower()))
@@ -163,16 +183,20 @@ void TFormNewBatch::PickerChanged() {
 }
 
 int TFormNewBatch::FinishThreadCount() const {
-    // The desktop session sizes its slot pool the same way (VCONV_SLOTS, else the default).
-    return BatchThreadCount(AVConfiguration().PerformanceOptions()->ThreadCount(),
-                            QThread::idealThreadCount(), lstFiles->count(),
-                            SlotsAtOnce(qEnvironmentVariableIntValue("VCONV_SLOTS")));
+    // The desktop session runs as many at once the same way ("Simultaneous conversions", else
+    // the pool's size: VCONV_SLOTS, else the default).
+    const TPerformanceOptions* performance = AVConfiguration().PerformanceOptions();
+    return BatchThreadCount(performance->ThreadCount(), QThread::idealThreadCount(), lstFiles->count(),
+                            SimultaneousConversionsLimit(performance->SimultaneousConversions(),
+                                                         qEnvironmentVariableIntValue("VCONV_SLOTS")));
 }
 
 bool TFormNewBatch::ConfirmTargets() {
     // Each task's output as the batch will name it. A file listed twice, two files of one name,
     // or an output another unfinished task writes would have two runs write one file: the later
     // one is numbered only when the user agrees (the batch then becomes tasks the same way).
+    if (!FolderIsWritable(edtSavePath->FileName()))
+        return false;
     const std::unique_ptr<TConversionSettings> settings = GetConversionSettings();
     const TaskLocks locks(TaskLocks::DefaultFolder());
     const std::vector<TBatchItem> plan = PlanBatch(*settings, &locks, BatchClashes::Number);
@@ -193,6 +217,16 @@ bool TFormNewBatch::ConfirmTargets() {
                                 .arg(numbered.join('\n'))
                                 .toStdString()))
             return false;
+    }
+    // A file of the batch whose output would be the file itself is refused, as in one conversion.
+    for (const TBatchItem& item : plan) {
+        const QFileInfo source(item.source), target(item.target);
+        if (source.isFile() && target.exists() && source.canonicalFilePath() == target.canonicalFilePath()) {
+            ShowErrorMessage(tr("目标文件就是源文件，不能覆盖它:\n%1")
+                                 .arg(QDir::toNativeSeparators(item.target))
+                                 .toStdString());
+            return false;
+        }
     }
     QStringList existing;
     for (const TBatchItem& item : plan)

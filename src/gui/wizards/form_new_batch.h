@@ -3,6 +3,7 @@
 // whose SourceFiles holds every file.
 #include "gui/wizards/conversion_wizard.h"
 
+class QCheckBox;
 class QListWidget;
 
 namespace vc::gui {
@@ -15,8 +16,12 @@ public:
 
     // "添加(&A)": the open dialog for several files; what it returns is appended.
     void AddFilesWithDialog();
-    // Appends the files in this order; not probed, duplicates kept. Folders add their media files.
-    void AddFiles(const QStringList& paths);
+    // "添加文件夹…": a folder chosen in the dialog adds its media files, those of its sub-folders
+    // too when "包括子文件夹" is ticked.
+    void AddFolderWithDialog();
+    // Appends the files in this order; not probed, duplicates kept. Folders add their media files
+    // (with their sub-folders' unless `recursive` is false).
+    void AddFiles(const QStringList& paths, bool recursive = true);
     // "移除(&R)": every selected file.
     void RemoveSelected();
     QStringList Files() const;
@@ -25,6 +30,8 @@ public:
 
     QListWidget* lstFiles;
     QPushButton* btnAddFiles;
+    QPushButton* btnAddFolder;
+    QCheckBox* chkSubFolders;
     QPushButton* btnRemoveFiles;
 
 protected:

@@ -77,7 +77,6 @@ TFormNewConversion::TFormNewConversion(const TWizardContext& context, QWidget* p
     FramePreview = new TFramePreview(pageSettings);
     FramePreview->setObjectName("FramePreview");
     FramePreview->SetTitle(tr("视频预览"));
-    FramePreview->SetInitialMarkTexts(tr("开始[0:0:0]"), tr("结尾[0:0:0]"));
     FramePreview->setMinimumSize(320, 300);
 
     auto* columns = new QHBoxLayout(pageSettings);
@@ -116,8 +115,11 @@ void TFormNewConversion::SetSource(const QString& file_name) {
 }
 
 bool TFormNewConversion::ChooseSourceFile(const QString& file_name) {
-    if (ProbeMediaFile(file_name, this) != ProbeResult::Media) {
-        ShowErrorMessage("Invalid Video/Audio File");
+    QString reason;
+    if (ProbeMediaFile(file_name, this, 15000, &reason) != ProbeResult::Media) {
+        // The file and the media library's own words: "moov atom not found" tells a cut-off
+        // download from a file of another kind.
+        ShowErrorMessage(QStringLiteral("Invalid Video/Audio File\n%1").arg(reason).toStdString());
         return false;
     }
     edtSource->SetFileName(file_name);
@@ -217,6 +219,16 @@ int TFormNewConversion::FinishThreadCount() const {
 
 bool TFormNewConversion::ConfirmTargets() {
     const QString target = edtSavePath->FileName().trimmed();
+    // Writing over the source would destroy what is being read: refused, never offered.
+    const QFileInfo target_info(target), source_info(SourceName());
+    if (FileTabSelected() && source_info.isFile() && target_info.exists() &&
+        target_info.canonicalFilePath() == source_info.canonicalFilePath()) {
+        ShowErrorMessage(
+            tr("目标文件就是源文件，不能覆盖它:\n%1").arg(QDir::toNativeSeparators(target)).toStdString());
+        return false;
+    }
+    if (!FolderIsWritable(target_info.absolutePath()))
+        return false;
     if (!QFileInfo::exists(target))
         return true;
     return ConfirmWarning(

@@ -75,7 +75,7 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
         PickList(grpVideo, "cbbVideoBitrate",
                  {"128",  "192",  "256",  "384",  "512",  "640",  "768",  "900",  "1000",  "1200",  "1500",
                   "1800", "2000", "2500", "3000", "4000", "5000", "6000", "8000", "12000", "15000", "35000"});
-    video->addRow(tr("屏幕尺寸"), cbbFrameSize);
+    video->addRow(tr("画面尺寸"), cbbFrameSize);
     video->addRow(tr("视频编码器"), cbbVideoEncoder);
     video->addRow(tr("帧率"), cbbFrameRate);
     video->addRow(tr("视频码率(kbps)"), cbbVideoBitrate);

@@ -5,14 +5,32 @@
 #include "model/profiles/profile_list.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace vc::gui {
 
 namespace {
 constexpr int kProfileRole = Qt::UserRole;
+constexpr int kCategoryRole = Qt::UserRole; // the stored name; the text is the shown one
+
+// A user who never chose gets an everyday MP4: H.264 and AAC at the source's picture size.
+const char* const kEverydayCategory = "视频";
+const char* const kEverydayProfile = "H.264/MPEG-4 AVC Video (*.mp4)";
+
+// The built-in categories with Chinese names, for the translation tools; the context is the one
+// lupdate gives the desktop's classes (see i18n/update_ts.sh).
+[[maybe_unused]] const char* const kBuiltInCategories[] = {QT_TRANSLATE_NOOP("CatalogueCategories", "视频"),
+                                                           QT_TRANSLATE_NOOP("CatalogueCategories", "音频")};
+} // namespace
+
+QString CatalogueCategoryText(const QString& stored_name) {
+    // A user's own category is shown as typed: only the built-in names have translations.
+    return QCoreApplication::translate("vc::gui::CatalogueCategories", stored_name.toUtf8().constData());
 }
 
 TProfileChooser::TProfileChooser(TAVProfileList& catalogue, const QString& settings_group, QWidget* parent)
@@ -39,7 +57,7 @@ TProfileChooser::TProfileChooser(TAVProfileList& catalogue, const QString& setti
 
     QSettings settings(SettingsOrganisation(), SettingsApplication());
     settings.beginGroup(settings_group_);
-    remembered_category_ = settings.value("Category", 0).toInt();
+    remembered_category_ = settings.value("Category", -1).toInt();
     remembered_profile_ = settings.value("Profile", 0).toInt();
     UpdateEditButton();
 }
@@ -54,10 +72,30 @@ void TProfileChooser::Open() {
     }
     const QSignalBlocker block_categories(cbbCategory);
     cbbCategory->clear();
-    cbbCategory->addItems(catalogue_.Categories());
+    for (const QString& category : catalogue_.Categories())
+        cbbCategory->addItem(CatalogueCategoryText(category), category);
+    if (remembered_category_ < 0) {
+        // Nothing remembered: the everyday profile, else the first of the first category.
+        remembered_category_ = std::max(0, cbbCategory->findData(QString::fromUtf8(kEverydayCategory)));
+        const std::vector<TAVProfile*> in_category =
+            catalogue_.ProfilesInCategory(CategoryName(remembered_category_));
+        for (int i = 0; i < static_cast<int>(in_category.size()); ++i)
+            if (in_category[i]->Description() == QLatin1String(kEverydayProfile)) {
+                remembered_profile_ = i;
+                break;
+            }
+    }
     // A remembered position past the end selects nothing (an empty category text).
     cbbCategory->setCurrentIndex(remembered_category_ < cbbCategory->count() ? remembered_category_ : -1);
     CategoryChange();
+}
+
+QString TProfileChooser::CategoryName(int index) const {
+    return index < 0 ? QString() : cbbCategory->itemData(index, kCategoryRole).toString();
+}
+
+QString TProfileChooser::CurrentCategory() const {
+    return CategoryName(cbbCategory->currentIndex());
 }
 
 TAVProfile* TProfileChooser::CurrentProfile() const {
@@ -70,7 +108,7 @@ void TProfileChooser::CategoryChange() {
     {
         const QSignalBlocker block(cbbProfile);
         cbbProfile->clear();
-        for (TAVProfile* profile : catalogue_.ProfilesInCategory(cbbCategory->currentText()))
+        for (TAVProfile* profile : catalogue_.ProfilesInCategory(CurrentCategory()))
             cbbProfile->addItem(profile->Description(), QVariant::fromValue<void*>(profile));
         int position = 0;
         if (!restored_) {
@@ -116,7 +154,7 @@ void TProfileChooser::ShowEditedProfile(TAVProfile* profile) {
     }
     {
         const QSignalBlocker block(cbbCategory);
-        cbbCategory->setCurrentIndex(cbbCategory->findText(catalogue_.FindCategory(profile->Category())));
+        cbbCategory->setCurrentIndex(cbbCategory->findData(catalogue_.FindCategory(profile->Category())));
     }
     CategoryChange();
     {

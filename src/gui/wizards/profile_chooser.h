@@ -20,8 +20,11 @@ public:
     TProfileChooser(TAVProfileList& catalogue, const QString& settings_group, QWidget* parent = nullptr);
 
     // Opening: every profile, then the categories with the remembered one selected and the
-    // remembered profile within it.
+    // remembered profile within it; a user who never chose gets the everyday MP4 profile
+    // (H.264 and AAC). The categories show their names translated where they are built in.
     void Open();
+    // The stored name of the selected category (the list shows the translated one).
+    QString CurrentCategory() const;
     // The selected profile, or nullptr.
     TAVProfile* CurrentProfile() const;
     // Stores the two list positions as "Category" and "Profile".
@@ -48,12 +51,16 @@ signals:
 
 private:
     void UpdateEditButton();
+    QString CategoryName(int index) const;
 
     TAVProfileList& catalogue_;
     QString settings_group_;
-    bool restored_ = false; // the remembered profile position was applied
-    int remembered_category_ = 0;
+    bool restored_ = false;        // the remembered profile position was applied
+    int remembered_category_ = -1; // -1: nothing remembered
     int remembered_profile_ = 0;
 };
+
+// A catalogue category's name as shown: the built-in ones translated, a user's own as typed.
+QString CatalogueCategoryText(const QString& stored_name);
 
 } // namespace vc::gui

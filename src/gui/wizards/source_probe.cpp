@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace vc::gui {
 
@@ -16,10 +18,12 @@ namespace {
 // Shared by the worker and the waiting window; the worker may outlive the wait.
 struct ProbeState {
     std::atomic<bool> media{false};
+    std::mutex mutex;   // guards reason
+    std::string reason; // why the file is not media, empty when it is
 };
 } // namespace
 
-ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms) {
+ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms, QString* reason) {
     auto state = std::make_shared<ProbeState>();
     const std::string file = path.toStdString();
     QThread* worker = QThread::create([state, file] {
@@ -28,8 +32,18 @@ ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms)
             probe.SetFileName(file);
             probe.SetActive(true);
             state->media = probe.HasVideo() || probe.HasAudio();
-        } catch (...) {
+            if (!state->media) {
+                std::lock_guard lock(state->mutex);
+                state->reason = file + ": no video or audio stream";
+            }
+        } catch (const std::exception& e) {
             state->media = false; // an error while opening rejects the file
+            std::lock_guard lock(state->mutex);
+            state->reason = e.what();
+        } catch (...) {
+            state->media = false;
+            std::lock_guard lock(state->mutex);
+            state->reason = file + ": unknown error";
         }
     });
     worker->setObjectName("SourceProbe");
@@ -53,8 +67,15 @@ ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms)
     if (window)
         window->setEnabled(was_enabled);
 
-    if (!finished)
+    if (!finished) {
+        if (reason)
+            *reason = QStringLiteral("%1: not read within %2 s").arg(path).arg(timeout_ms / 1000);
         return ProbeResult::TimedOut;
+    }
+    if (reason) {
+        std::lock_guard lock(state->mutex);
+        *reason = QString::fromStdString(state->reason);
+    }
     return state->media ? ProbeResult::Media : ProbeResult::NotMedia;
 }
 

@@ -23,6 +23,7 @@ void TPerformanceOptions::Assign(const TPersistent* source) {
     SetThreadCount(s->ThreadCount());
     SetThreadPrority(s->ThreadPrority());
     SetStallTimeout(s->StallTimeout());
+    SetSimultaneousConversions(s->SimultaneousConversions());
 }
 
 TAVConfiguration::TAVConfiguration(QObject* parent)

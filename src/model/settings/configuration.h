@@ -13,9 +13,11 @@ namespace vc {
 class TPerformanceOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("Default.StallTimeout", "30")
+    Q_CLASSINFO("Default.SimultaneousConversions", "0")
     Q_PROPERTY(int ThreadCount READ ThreadCount WRITE SetThreadCount)
     Q_PROPERTY(int ThreadPrority READ ThreadPrority WRITE SetThreadPrority)
     Q_PROPERTY(int StallTimeout READ StallTimeout WRITE SetStallTimeout)
+    Q_PROPERTY(int SimultaneousConversions READ SimultaneousConversions WRITE SetSimultaneousConversions)
 
 public:
     explicit TPerformanceOptions(QObject* parent = nullptr) : TPersistent(parent) {}
@@ -28,6 +30,11 @@ public:
     // Process priority level, 0 idle .. 2 normal .. 5 realtime; applied when the settings are saved.
     int ThreadPrority() const { return thread_prority_; }
     void SetThreadPrority(int v) { thread_prority_ = v; }
+    // Conversions this program runs at once: 0 as many as the slot pool gives (one per
+    // processor), else 1 to the processors × 2 (see SimultaneousConversionsLimit); not written
+    // while 0, so a file of an earlier version reads the same.
+    int SimultaneousConversions() const { return simultaneous_conversions_; }
+    void SetSimultaneousConversions(int v) { simultaneous_conversions_ = v < 0 ? 0 : v; }
 
     // Seconds a conversion may go without reading or writing a packet before it is ended as
     // failed (damaged input a codec never finishes on); 0 sets no bound. At most a day.
@@ -41,6 +48,7 @@ private:
     int thread_count_ = 0;
     int thread_prority_ = 2;
     int stall_timeout_ = 30;
+    int simultaneous_conversions_ = 0;
 };
 
 class TAVConfiguration : public TPersistent {

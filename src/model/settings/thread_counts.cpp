@@ -3,6 +3,8 @@
 #include "engine/options/option_bounds.h"
 #include "platform/thread_sem.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace vc {
@@ -22,6 +24,16 @@ int BatchThreadCount(int configured, int processors, int files, int slot_count) 
 
 int SlotsAtOnce(int slot_count) {
     return slot_count > 0 ? slot_count : DefaultSlotCount();
+}
+
+int MaxSimultaneousConversions() {
+    return std::max(1, QThread::idealThreadCount()) * 2;
+}
+
+int SimultaneousConversionsLimit(int configured, int slot_count) {
+    if (configured <= 0)
+        return SlotsAtOnce(slot_count);
+    return std::min(configured, MaxSimultaneousConversions());
 }
 
 } // namespace vc

@@ -17,4 +17,10 @@ int BatchThreadCount(int configured, int processors, int files, int slot_count);
 // Conversions a task session runs at once when `slot_count` (0: the default pool size) is given.
 int SlotsAtOnce(int slot_count);
 
+// The largest "Simultaneous conversions" a user can set: twice the processors.
+int MaxSimultaneousConversions();
+// The conversions a process runs at once for the setting `configured` (0: the pool's size,
+// `slot_count` as for SlotsAtOnce), at most MaxSimultaneousConversions().
+int SimultaneousConversionsLimit(int configured, int slot_count);
+
 } // namespace vc

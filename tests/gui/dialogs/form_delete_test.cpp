@@ -93,11 +93,23 @@ TEST_F(DeleteFlowTest, RunningAndPausedTasksAreStoppedTheOthersDeletedWithTheCho
     const auto stored_running = running_->ID();
     const auto stored_failed = failed_->ID();
     const auto stored_finished = finished_->ID();
-    test::WhenModalOpens<TFormDelete>([](TFormDelete* form) {
+    QString sources_named, targets_named, title;
+    int title_room = 0;
+    test::WhenModalOpens<TFormDelete>([&](TFormDelete* form) {
+        // It names what each box would delete: the stopped tasks' files are not among them, nor
+        // the failed task's file at its target, which it never wrote.
+        sources_named = form->SourceFilesText();
+        targets_named = form->TargetFilesText();
+        title = form->windowTitle();
+        title_room = form->width() - form->fontMetrics().horizontalAdvance(title);
         form->DeleteSourceBox()->setChecked(true); // and the converted file, as offered
         form->YesButton()->click();
     });
     EXPECT_TRUE(TFormDelete::DeleteTasks(nullptr, {running_, paused_, failed_, finished_}));
+    EXPECT_EQ(sources_named, "failed.avi\nfinished.avi");
+    EXPECT_EQ(targets_named, "finished.mkv");
+    EXPECT_EQ(title, "是否删除？");
+    EXPECT_GE(title_room, 150) << "no room for the title beside the window buttons";
 
     // Stopped, still listed, files and store row kept.
     ASSERT_EQ(tree_.ConvertingNode().Tasks().size(), 2u);

@@ -2,6 +2,9 @@
 #include "gui/dialogs/form_options.h"
 #include "gui/dialogs/form_setup_wizard.h"
 #include "model/settings/configuration.h"
+#include "model/settings/thread_counts.h"
+#include "platform/thread_sem.h"
+#include "support/recording_message_sink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,7 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -114,6 +119,59 @@ TEST(FormOptions, ListsAndPagesAreAsOffered) {
     tree->setCurrentItem(tree->topLevelItem(1));
     EXPECT_EQ(form.Pages()->currentIndex(), 1);
     EXPECT_TRUE(form.Pages()->currentWidget()->isAncestorOf(form.ThreadCountList()));
+}
+
+// "同时转换数": one per processor until the user sets it (and then not written at all), 1 to the
+// processors × 2, read back from the saved file.
+TEST(FormOptions, SimultaneousConversionsDefaultToTheProcessorsAndAreSavedWhenChanged) {
+    test::ScopedAppData app_data;
+    TAVConfiguration config;
+    config.SetOutputFolder(app_data.Path("out"));
+    const int processors = std::max(1, QThread::idealThreadCount());
+    {
+        TFormOptions form(config, nullptr);
+        EXPECT_EQ(form.SimultaneousBox()->value(), processors);
+        EXPECT_EQ(form.SimultaneousBox()->minimum(), 1);
+        EXPECT_EQ(form.SimultaneousBox()->maximum(), processors * 2);
+        form.OkButton()->click();
+        EXPECT_EQ(config.PerformanceOptions()->SimultaneousConversions(), 0); // untouched: unset
+    }
+    {
+        TFormOptions form(config, nullptr);
+        form.SimultaneousBox()->setValue(1);
+        form.OkButton()->click();
+        EXPECT_EQ(config.PerformanceOptions()->SimultaneousConversions(), 1);
+        TAVConfiguration stored;
+        stored.LoadFromFile(TAVConfiguration::GetConfigFile());
+        EXPECT_EQ(stored.PerformanceOptions()->SimultaneousConversions(), 1);
+    }
+    TFormOptions form(config, nullptr);
+    EXPECT_EQ(form.SimultaneousBox()->value(), 1);
+
+    // The number a session runs at once: the pool's size while unset, else the setting, at most
+    // twice the processors.
+    struct Case {
+        int configured, slot_count, want;
+    };
+    for (const Case c : {Case{0, 3, 3}, Case{0, 0, DefaultSlotCount()}, Case{1, 4, 1},
+                         Case{5, 2, std::min(5, processors * 2)}, Case{999, 0, processors * 2}})
+        EXPECT_EQ(SimultaneousConversionsLimit(c.configured, c.slot_count), c.want)
+            << c.configured << " " << c.slot_count;
+}
+
+TEST(FormOptions, AnEmptyOutputFolderIsRefusedAndNothingIsSaved) {
+    test::ScopedAppData app_data;
+    test::RecordingMessageSink sink;
+    TAVConfiguration config;
+    config.SetOutputFolder(app_data.Path("kept"));
+    TFormOptions form(config, nullptr);
+    form.show();
+    form.OutputFolderEdit()->setText("   ");
+    form.OkButton()->click();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(sink.Contains("请填写输出路径"));
+    EXPECT_EQ(config.OutputFolder(), app_data.Path("kept"));
+    EXPECT_FALSE(QFile::exists(TAVConfiguration::GetConfigFile()));
 }
 
 TEST(FormOptions, NumbersOfAHandEditedFileAreBoundedToTheControls) {

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -54,6 +56,30 @@ TEST(FormSetupWizard, TheButtonTakesTheChoicesAndEveryCloseClearsFirstRun) {
         EXPECT_EQ(stored.ShowAlert(), c.show_alert_after);
         EXPECT_EQ(stored.PerformanceOptions()->ThreadCount(), c.thread_count_after);
     }
+}
+
+// It asks for the output folder (made when it is new) and opens over the middle of its window.
+TEST(FormSetupWizard, AsksForTheOutputFolderAndSitsOverTheMiddleOfTheWindow) {
+    test::ScopedAppData app_data;
+    TAVConfiguration config;
+    config.SetOutputFolder(app_data.Path("before"));
+    QWidget window;
+    window.setGeometry(200, 150, 900, 600);
+    window.show();
+    TFormSetupWizard wizard(config, &window);
+    wizard.show();
+    QApplication::processEvents();
+    const QPoint off = wizard.frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+    EXPECT_EQ(wizard.OutputFolderEdit()->text(), app_data.Path("before"));
+    const QString chosen = app_data.Path("新的/输出");
+    wizard.OutputFolderEdit()->setText(" " + chosen + " ");
+    wizard.OkButton()->click();
+    EXPECT_EQ(config.OutputFolder(), chosen);
+    EXPECT_TRUE(QFileInfo(chosen).isDir());
+    TAVConfiguration stored;
+    stored.LoadFromFile(TAVConfiguration::GetConfigFile());
+    EXPECT_EQ(stored.OutputFolder(), chosen);
 }
 
 TEST(FormSetupWizard, ShownAtTheFirstStartOnly) {

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSplitter>
 #include <QUrl>
 
 namespace vc::test {
@@ -60,7 +61,7 @@ TEST_F(WindowTest, StartUpRestoresUnfinishedTasksAsFailedUnderTheSelectedTaskLis
     EXPECT_EQ(window_->TreeModel()->data(window_->TreeModel()->TaskListIndex()).toString(), "任务列表");
     EXPECT_EQ(window_->TreeModel()->data(window_->TreeModel()->CategoryIndex(1)).toString(), "默认分类");
     EXPECT_EQ(Headers(window_->ListModel()),
-              QStringList({"文件", "大小", "目标", "目标大小", "目标输出配置", "时长", "进度", "比特率(kbs)",
+              QStringList({"文件", "大小", "目标", "目标大小", "目标输出配置", "时长", "进度", "比特率(kb/s)",
                            "剩余时间", "已用时间"}));
     ASSERT_EQ(Rows(), 2); // the finished one is history
     for (int row = 0; row < 2; ++row) {
@@ -70,6 +71,32 @@ TEST_F(WindowTest, StartUpRestoresUnfinishedTasksAsFailedUnderTheSelectedTaskLis
     }
     EXPECT_EQ(window_->ListModel()->data(window_->ListModel()->index(1, 0)).toString(), "away.avi");
     EXPECT_TRUE(sink_.Messages().empty());
+}
+
+// The window comes back with the size and the dividers the user left; a first start has a
+// window of a sensible size to come back to from maximised; Ctrl+Q quits through the close.
+TEST_F(WindowTest, TheWindowComesBackAsItWasLeftAndCtrlQCloses) {
+    {
+        gui::TFormMain first(&shutdown_);
+        EXPECT_FALSE(first.RestoredGeometry());
+        EXPECT_GE(first.width(), 1000);
+        EXPECT_GE(first.height(), 650);
+        first.show();
+        first.resize(900, 640);
+        auto* main_splitter = first.findChild<QSplitter*>("splitterMain");
+        ASSERT_NE(main_splitter, nullptr);
+        main_splitter->setSizes({311, 589});
+        QApplication::processEvents();
+        EXPECT_EQ(first.actExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        first.actExit->trigger(); // nothing runs: it closes without a question
+        EXPECT_FALSE(first.isVisible());
+    }
+    gui::TFormMain again(&shutdown_);
+    EXPECT_TRUE(again.RestoredGeometry());
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), QSize(900, 640));
+    EXPECT_EQ(again.findChild<QSplitter*>("splitterMain")->sizes().first(), 311);
 }
 
 TEST_F(WindowTest, AStoreThatCannotBeOpenedIsShownAndTheWindowStillOpens) {
@@ -92,8 +119,7 @@ TEST_F(WindowTest, MenusToolBarAndPopupsHoldTheirEntries) {
     EXPECT_EQ(menus, QStringList({"文件(&F)", "设置(&O)", "帮助(&H)"}));
     EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[0]->menu()),
               QStringList({"添加单一任务", "添加批量任务", "-", "开始", "暂停", "停止", "-", "退出"}));
-    EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()),
-              QStringList({"完成后关机", "-", "详细设置"}));
+    EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()), QStringList({"完成后关机", "-", "设置"}));
     EXPECT_EQ(MenuTexts(window_->TaskMenu()),
               QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录"}));
     EXPECT_EQ(MenuTexts(window_->CategoryMenu()),
@@ -226,6 +252,11 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     EXPECT_EQ(shell_.calls, QStringList({"open " + QString::fromStdString(Media("h264_aac.mp4").string()),
                                          "open " + existing_target, "select " + existing_target,
                                          "folder " + QString::fromStdString((dir_ / "films").string())}));
+    // Enter (or a double click) on a finished row plays its output.
+    shell_.calls.clear();
+    window_->List()->setFocus();
+    emit window_->List()->activated(window_->List()->currentIndex());
+    EXPECT_EQ(shell_.calls, QStringList({"open " + existing_target}));
     window_->actShutdown->trigger();
     EXPECT_TRUE(AVConfiguration().ShutdownWhenDone());
 }

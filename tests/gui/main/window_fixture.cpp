@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QSettings>
 #include <unistd.h>
 
 namespace vc::test {
@@ -18,6 +19,9 @@ WindowTest::WindowTest()
     : pool_name_("vc-test-gui-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
     qputenv("XDG_DATA_HOME", QString::fromStdString((dir_ / "xdg").string()).toUtf8());
+    // The remembered window layout and list positions of this test, not the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString((dir_ / "config").string()));
     qputenv("VCONV_SLOT_POOL", QByteArray::fromStdString(pool_name_));
     qputenv("VCONV_SLOTS", "4");
     RemoveNamedSemaphore(pool_name_);

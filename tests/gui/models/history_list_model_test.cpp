@@ -4,6 +4,7 @@
 #include "model/settings/conversion_settings.h"
 #include "store/persistent_manager.h"
 #include "support/test_env.h"
+#include "tasks/cell_text.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST_F(HistoryModelTest, PagesComeAsTheViewAsksOneInsertEachNewestFirst) {
     EXPECT_EQ(model.IdAt(0), ids_.back());
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QString("clip%1.mp4").arg(count - 1));
     EXPECT_EQ(model.data(model.index(0, 2)).toString(), QString("clip%1.mp4.mkv").arg(count - 1));
-    EXPECT_EQ(model.data(model.index(0, 3)).toString(), "0KB"); // no output on disk
+    EXPECT_EQ(model.data(model.index(0, 3)).toString(), kUnknownText); // no output on disk
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
     EXPECT_TRUE(model.canFetchMore({}));
     while (model.canFetchMore({}))

@@ -14,13 +14,16 @@
 #include "support/test_env.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 namespace vc::test {
@@ -73,25 +76,24 @@ TEST_F(FramePreviewTest, EnablingFollowsTheGraphFromIdleThroughPlayAndPause) {
         EXPECT_EQ(frame->TimePanel()->isEnabled(), e.slider_enabled) << e.when;
         EXPECT_EQ(frame->PlayAction()->toolTip(), e.play_hint) << e.when;
     };
-    check({"idle", false, false, false, "Play"});
+    check({"idle", false, false, false, "播放 (空格)"});
     ASSERT_TRUE(Open(Media("h264_aac.mp4")));
-    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Stopped);
-    // Nothing can be marked before a picture shows.
-    check({"opened", true, false, false, "Play"});
-    EXPECT_EQ(frame->TimeBar()->maximum(), 5);
-    EXPECT_EQ(frame->TimeBar()->tickInterval(), 60);
+    // An opened source rests on its first picture: it can be marked without playing.
+    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Paused);
+    check({"opened", true, true, true, "播放 (空格)"});
+    ASSERT_TRUE(RunEventsUntil([&] { return frame->VideoWindow()->HasPicture(); }, std::chrono::seconds(5)));
+    EXPECT_NEAR(frame->TimeBar()->maximum(), 5000, 50); // milliseconds
+    EXPECT_TRUE(frame->StatusText().startsWith("位置: 0:00:00.000 影片长度: 0:00:05."))
+        << frame->StatusText().toStdString();
 
     frame->PlayAction()->trigger();
     EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Playing);
-    check({"playing", true, true, true, "Pause"});
+    check({"playing", true, true, true, "暂停 (空格)"});
     RunEventsFor(std::chrono::milliseconds(600));
-    EXPECT_TRUE(frame->VideoWindow()->HasPicture());
-    EXPECT_TRUE(frame->StatusText().startsWith("进度: ")) << frame->StatusText().toStdString();
-    EXPECT_TRUE(frame->StatusText().endsWith(" 影片长度: 0:00:05")) << frame->StatusText().toStdString();
 
     frame->PlayAction()->trigger();
     EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Paused);
-    check({"paused", true, true, true, "Play"});
+    check({"paused", true, true, true, "播放 (空格)"});
     const RefTime paused_at = frame->Graph().CurrentPosition();
     EXPECT_GT(paused_at, 0);
     RunEventsFor(std::chrono::milliseconds(300));
@@ -104,17 +106,16 @@ TEST_F(FramePreviewTest, EnablingFollowsTheGraphFromIdleThroughPlayAndPause) {
 
     frame->StopVideo();
     EXPECT_FALSE(frame->Graph().Active());
-    check({"stopped", false, false, false, "Play"});
+    check({"stopped", false, false, false, "播放 (空格)"});
 }
 
 TEST_F(FramePreviewTest, MarksTakeTheExactPositionAndTrimTheConversion) {
     ASSERT_TRUE(Open(Media("flash_beep.mp4")));
-    frame->Pause();
     PausedAt(10 * kSecond);
     frame->SetStartAction()->trigger();
     EXPECT_EQ(frame->StartMarkUs(), 10000000);
-    EXPECT_EQ(frame->StartLabel()->text(), "Start[0:0:10]");
-    EXPECT_EQ(frame->TimeBar()->SelStart(), 10);
+    EXPECT_EQ(frame->StartLabel()->text(), "开始[0:00:10.000]");
+    EXPECT_EQ(frame->TimeBar()->SelStart(), 10000);
 
     TAVConvertOptions start_only;
     start_only.SetRecordingTime(std::numeric_limits<int64_t>::max());
@@ -126,24 +127,90 @@ TEST_F(FramePreviewTest, MarksTakeTheExactPositionAndTrimTheConversion) {
     PausedAt(70 * kSecond);
     frame->SetEndAction()->trigger();
     EXPECT_EQ(frame->EndMarkUs(), 70000000);
-    EXPECT_EQ(frame->EndLabel()->text(), "End[0:1:10]");
-    EXPECT_EQ(frame->TimeBar()->SelEnd(), 70);
+    EXPECT_EQ(frame->EndLabel()->text(), "结尾[0:01:10.000]");
+    EXPECT_EQ(frame->TimeBar()->SelEnd(), 70000);
     TAVConvertOptions both;
     ApplyPreviewTrimming(both, frame->StartMarkUs(), frame->EndMarkUs(), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(both.StartTime(), 10000000);
     EXPECT_EQ(both.RecordingTime(), 60000000);
-
-    // Frame steps move the marks to the frame: one 25th of a second per arrow key.
-    frame->setFocus();
-    QTest::keyClick(frame.get(), Qt::Key_Right);
-    QTest::keyClick(frame.get(), Qt::Key_Right);
-    QTest::keyClick(frame.get(), Qt::Key_Left);
-    EXPECT_EQ(frame->Graph().CurrentPosition(), 70 * kSecond + kSecond / 25);
-    frame->SetEndAction()->trigger();
-    EXPECT_EQ(frame->EndMarkUs(), 70040000);
-    EXPECT_EQ(frame->EndLabel()->text(), "End[0:1:10.040]");
     RunEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(frame->VideoWindow()->CurrentImage().isNull(), false);
+}
+
+// The keys work wherever the focus is inside the preview: here on the slider, whose own arrow
+// handling would otherwise move it a step.
+TEST_F(FramePreviewTest, KeysStepPlayAndMarkWithTheFocusAnywhereInThePreview) {
+    ASSERT_TRUE(Open(Media("flash_beep.mp4")));
+    PausedAt(70 * kSecond);
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    frame->TimeBar()->setFocus();
+    ASSERT_TRUE(RunEventsUntil([&] { return frame->TimeBar()->hasFocus(); }, std::chrono::seconds(2)));
+    struct Step {
+        QKeyCombination key;
+        RefTime want;
+    };
+    const RefTime frame_time = kSecond / 25;
+    for (const Step& s :
+         {Step{Qt::Key_Right, 70 * kSecond + frame_time}, Step{Qt::Key_Right, 70 * kSecond + 2 * frame_time},
+          Step{Qt::Key_Left, 70 * kSecond + frame_time},
+          Step{Qt::SHIFT | Qt::Key_Right, 71 * kSecond + frame_time},
+          Step{Qt::SHIFT | Qt::Key_Left, 70 * kSecond + frame_time}}) {
+        QTest::keyClick(frame->TimeBar(), s.key.key(), s.key.keyboardModifiers());
+        EXPECT_EQ(frame->Graph().CurrentPosition(), s.want) << s.key.toCombined();
+    }
+    QTest::keyClick(frame->TimeBar(), Qt::Key_O);
+    EXPECT_EQ(frame->EndMarkUs(), 70040000);
+    EXPECT_EQ(frame->EndLabel()->text(), "结尾[0:01:10.040]");
+    PausedAt(65 * kSecond);
+    QTest::keyClick(frame->VideoWindow(), Qt::Key_I);
+    EXPECT_EQ(frame->StartMarkUs(), 65000000);
+
+    QTest::keyClick(frame->TimeBar(), Qt::Key_Space);
+    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Playing);
+    // An arrow while playing pauses and steps from there.
+    QTest::keyClick(frame->TimeBar(), Qt::Key_Right);
+    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Paused);
+    QTest::keyClick(frame->TimeBar(), Qt::Key_Space);
+    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Playing);
+    QTest::keyClick(frame->TimeBar(), Qt::Key_Space);
+    EXPECT_EQ(frame->Graph().GetState(), PinGraph::State::Paused);
+}
+
+TEST_F(FramePreviewTest, AnEndNotAfterTheStartIsRefusedWithAWordAndMarksClear) {
+    ASSERT_TRUE(Open(Media("flash_beep.mp4")));
+    EXPECT_FALSE(frame->ClearMarksAction()->isEnabled());
+    // At the very start an end mark would leave nothing to convert.
+    frame->SetEndAction()->trigger();
+    EXPECT_EQ(frame->EndMarkUs(), 0);
+    EXPECT_EQ(frame->StatusText(), "结尾标记必须在开始标记之后, 没有设置");
+
+    PausedAt(10 * kSecond);
+    frame->SetStartAction()->trigger();
+    for (const RefTime at : {5 * kSecond, 10 * kSecond}) {
+        PausedAt(at);
+        frame->SetEndAction()->trigger();
+        EXPECT_EQ(frame->EndMarkUs(), 0) << at;
+        EXPECT_EQ(frame->EndLabel()->text(), "结尾[0:00:00.000]");
+        EXPECT_EQ(frame->StatusText(), "结尾标记必须在开始标记之后, 没有设置");
+    }
+    PausedAt(20 * kSecond);
+    frame->SetEndAction()->trigger();
+    EXPECT_EQ(frame->EndMarkUs(), 20000000);
+    EXPECT_TRUE(frame->StatusText().startsWith("位置: ")) << frame->StatusText().toStdString();
+    // A start at or after the end is refused the same way.
+    PausedAt(25 * kSecond);
+    frame->SetStartAction()->trigger();
+    EXPECT_EQ(frame->StartMarkUs(), 10000000);
+    EXPECT_EQ(frame->StatusText(), "开始标记必须在结尾标记之前, 没有设置");
+
+    ASSERT_TRUE(frame->ClearMarksAction()->isEnabled());
+    frame->ClearMarksAction()->trigger();
+    EXPECT_EQ(frame->StartMarkUs(), 0);
+    EXPECT_EQ(frame->EndMarkUs(), 0);
+    EXPECT_EQ(frame->StartLabel()->text(), "开始[0:00:00.000]");
+    EXPECT_EQ(frame->TimeBar()->SelEnd(), 0);
+    EXPECT_FALSE(frame->ClearMarksAction()->isEnabled());
 }
 
 TEST(FramePreviewMarks, MarkTextAndTrimmingRules) {
@@ -151,8 +218,9 @@ TEST(FramePreviewMarks, MarkTextAndTrimmingRules) {
         int64_t us;
         const char* text;
     };
-    for (const Case c : {Case{0, "0:0:0"}, Case{3725000000, "1:2:5"}, Case{10240000, "0:0:10.240"},
-                         Case{59999600, "0:1:0"}, Case{500, "0:0:0.001"}})
+    for (const Case c :
+         {Case{0, "0:00:00.000"}, Case{3725000000, "1:02:05.000"}, Case{1600000, "0:00:01.600"},
+          Case{59999600, "0:01:00.000"}, Case{500, "0:00:00.001"}, Case{-5, "0:00:00.000"}})
         EXPECT_EQ(TFramePreview::MarkText(c.us), c.text) << c.us;
 
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
@@ -173,9 +241,22 @@ TEST(FramePreviewMarks, MarkTextAndTrimmingRules) {
     }
 }
 
+TEST_F(FramePreviewTest, VolumeAndMuteSetTheSoundLevelAndHoldForTheNextSource) {
+    EXPECT_EQ(frame->Graph().Volume(), 1000);
+    frame->VolumeSlider()->setValue(40);
+    EXPECT_EQ(frame->Graph().Volume(), 400);
+    frame->MuteAction()->trigger();
+    EXPECT_EQ(frame->Graph().Volume(), 0);
+    frame->VolumeSlider()->setValue(60); // a muted preview stays silent
+    EXPECT_EQ(frame->Graph().Volume(), 0);
+    ASSERT_TRUE(Open(Media("h264_aac.mp4")));
+    EXPECT_EQ(frame->Graph().Volume(), 0);
+    frame->MuteAction()->trigger();
+    EXPECT_EQ(frame->Graph().Volume(), 600);
+}
+
 TEST_F(FramePreviewTest, AFileThatCannotBeOpenedLeavesTheMarksAsTheyWere) {
     ASSERT_TRUE(Open(Media("h264_aac.mp4")));
-    frame->Pause();
     PausedAt(2 * kSecond);
     frame->SetStartAction()->trigger();
     const QString label = frame->StartLabel()->text();
@@ -187,7 +268,7 @@ TEST_F(FramePreviewTest, AFileThatCannotBeOpenedLeavesTheMarksAsTheyWere) {
     EXPECT_FALSE(frame->PlayAction()->isEnabled());
     EXPECT_EQ(frame->StartLabel()->text(), label);
     EXPECT_EQ(frame->StartMarkUs(), 2000000);
-    EXPECT_EQ(frame->TimeBar()->SelStart(), 2);
+    EXPECT_EQ(frame->TimeBar()->SelStart(), 2000);
     EXPECT_FALSE(frame->IsOpening());
 }
 
@@ -231,11 +312,39 @@ TEST_F(FramePreviewTest, AStreamMadeForThePreviewLivesAsLongAsThePreviewPlaysIt)
     EXPECT_TRUE(sink.Contains("can not open the file no disc!"));
 }
 
+// A click on the groove jumps to the point clicked (not a page towards it), and holding the
+// button on drags from there.
+TEST_F(FramePreviewTest, AClickOnTheSliderLandsWithinAFrameOfThePointAndDragsOn) {
+    ASSERT_TRUE(Open(Media("flash_beep.mp4")));
+    auto* bar = frame->TimeBar();
+    const int y = bar->height() / 2;
+    const RefTime frame_time = kSecond / 25;
+    for (const double fraction : {0.8, 0.25}) {
+        const int x = bar->PixelOf(static_cast<int>(bar->maximum() * fraction));
+        const RefTime point = RefTime{bar->ValueAt(x)} * 10000;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        ASSERT_TRUE(
+            RunEventsUntil([&] { return std::llabs(frame->Graph().CurrentPosition() - point) <= frame_time; },
+                           std::chrono::seconds(5)))
+            << fraction << ": at " << frame->Graph().CurrentPosition() << ", clicked " << point;
+    }
+    const int from = bar->PixelOf(bar->maximum() / 2), to = bar->PixelOf(bar->maximum() * 3 / 4);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(to, y), bar->mapToGlobal(QPointF(to, y)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
+    const RefTime dragged_to = RefTime{bar->ValueAt(to)} * 10000;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return std::llabs(frame->Graph().CurrentPosition() - dragged_to) <= frame_time; },
+        std::chrono::seconds(5)))
+        << "at " << frame->Graph().CurrentPosition() << ", dragged to " << dragged_to;
+}
+
 TEST_F(FramePreviewTest, DraggingTheSliderSeeksAndTheEndRestsOnTheLastPicture) {
     ASSERT_TRUE(Open(Media("h264_aac.mp4")));
-    frame->Pause();
     // A user's move of the slider (signals on) is sought once it settles.
-    frame->TimeBar()->setValue(3);
+    frame->TimeBar()->setValue(3000);
     ASSERT_TRUE(RunEventsUntil([&] { return frame->Graph().CurrentPosition() == 3 * kSecond; },
                                std::chrono::seconds(5)));
 
@@ -243,8 +352,8 @@ TEST_F(FramePreviewTest, DraggingTheSliderSeeksAndTheEndRestsOnTheLastPicture) {
     frame->Play();
     ASSERT_TRUE(RunEventsUntil([&] { return frame->Graph().GetState() == PinGraph::State::Paused; },
                                std::chrono::seconds(10)));
-    EXPECT_EQ(frame->TimeBar()->value(), 5);
-    EXPECT_EQ(frame->PlayAction()->toolTip(), "Play");
+    EXPECT_NEAR(frame->TimeBar()->value(), 5000, 50);
+    EXPECT_EQ(frame->PlayAction()->toolTip(), "播放 (空格)");
     // Play at the end starts again from the beginning.
     frame->Play();
     RunEventsFor(std::chrono::milliseconds(300));

@@ -93,7 +93,7 @@ TEST(HistoryScale, AHundredThousandRowsShowAtOnceScrollWithoutStallsAndStayInMem
     TempDir dir;
     const ScopedEnv data("XDG_DATA_HOME", (dir / "xdg").string());
     const std::string pool = "vc-test-scale-" + std::to_string(getpid());
-    const ScopedEnv slots("VCONV_SLOT_POOL", pool);
+    const ScopedEnv slot_pool("VCONV_SLOT_POOL", pool);
     RemoveNamedSemaphore(pool);
     AVConfiguration().SetShowAlert(false);
     AVConfiguration().SetFirstRun(false);
@@ -115,8 +115,13 @@ TEST(HistoryScale, AHundredThousandRowsShowAtOnceScrollWithoutStallsAndStayInMem
     const qint64 first_page_ms = clock.elapsed();
     gui::TFrameList* list = window->List();
     ASSERT_TRUE(list->ShowsHistory());
-    ASSERT_EQ(list->model()->rowCount(), gui::THistoryListModel::kPageRows);
-    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "clip1.mp4"); // the real one, newest
+    // The tree view's first layout of a model that can fetch more asks for one page ahead; the rest
+    // comes only as the list scrolls.
+    ASSERT_GE(list->model()->rowCount(), gui::THistoryListModel::kPageRows);
+    ASSERT_LE(list->model()->rowCount(), 2 * gui::THistoryListModel::kPageRows);
+    RunEventsFor(500ms);
+    ASSERT_LE(list->model()->rowCount(), 2 * gui::THistoryListModel::kPageRows);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "source.mp4"); // the real one, newest
     EXPECT_TRUE(list->indexAt(QPoint(1, 1)).isValid());
 
     // Scrolling to the end as a user holding the scroll bar at its bottom would: every 10 ms the

@@ -20,6 +20,7 @@
 #include "tasks/node_object.h"
 #include "tasks/task_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMimeData>
@@ -84,6 +85,34 @@ TEST_F(NewBatchWizard, FileListFolderAndEnabling) {
     EXPECT_EQ(form.edtSavePath->FileName(), films_folder);
     Choose(form.Chooser->cbbProfile, "H.264/MPEG-4 AVC Video (*.mp4)");
     EXPECT_EQ(form.edtSavePath->FileName(), films_folder);
+}
+
+// "Add folder…" takes the media files of the chosen folder, its sub-folders' only when asked.
+TEST_F(NewBatchWizard, AFolderAddsItsMediaFilesWithSubFoldersWhenTicked) {
+    const std::filesystem::path folder = dir_ / "shoot";
+    std::filesystem::create_directories(folder / "day2" / "cam");
+    for (const char* name : {"b.webm", "a.MTS", "notes.txt", "day2/c.m2ts", "day2/cam/d.opus", "day2/e.part"})
+        QFile(QString::fromStdString((folder / name).string())).open(QIODevice::WriteOnly);
+    const QString f = QString::fromStdString(folder.string());
+    ScriptedFileChooser chooser;
+    TFormNewBatch form(context_);
+    form.show();
+    EXPECT_TRUE(form.chkSubFolders->isChecked());
+    chooser.Queue({f});
+    form.btnAddFolder->click();
+    ASSERT_EQ(chooser.Questions().size(), 1u);
+    EXPECT_EQ(chooser.Questions()[0].kind, gui::TFileQuestion::Kind::Folder);
+    EXPECT_EQ(form.Files(),
+              (QStringList{f + "/a.MTS", f + "/b.webm", f + "/day2/c.m2ts", f + "/day2/cam/d.opus"}));
+
+    form.lstFiles->clear();
+    form.chkSubFolders->setChecked(false);
+    chooser.Queue({f});
+    form.btnAddFolder->click();
+    EXPECT_EQ(form.Files(), (QStringList{f + "/a.MTS", f + "/b.webm"}));
+    chooser.Queue({}); // cancelled: adds nothing
+    form.btnAddFolder->click();
+    EXPECT_EQ(form.Files().size(), 2);
 }
 
 TEST_F(NewBatchWizard, DroppedFilesAndFoldersAreAdded) {

@@ -13,10 +13,12 @@
 #include "gui/wizards/form_subtitle_filter.h"
 #include "gui/wizards/form_text_filter.h"
 #include "gui/wizards/frame_video_info.h"
+#include "gui/wizards/media_file_filters.h"
 #include "gui/wizards/profile_chooser.h"
 #include "model/profiles/image_sequence.h"
 #include "model/profiles/profile.h"
 #include "model/settings/conversion_settings.h"
+#include "platform/translations.h"
 #include "support/recording_message_sink.h"
 
 #include <QCheckBox>
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
@@ -78,6 +81,74 @@ TEST_F(NewConversionWizard, FinishStaysDisabledUntilASourceIsChosenAndADroppedFi
     EXPECT_TRUE(form.btnNext->isEnabled());
 }
 
+// The file dialogs offer every common media file: "all media files" first, then each kind with
+// the names its files carry in any letter case, and a file that is no media under none of them.
+TEST(MediaFileFilters, OfferEveryCommonMediaFileUnderAllMediaAndItsKind) {
+    const QStringList filters = gui::MediaFileFilters();
+    ASSERT_GE(filters.size(), 6);
+    EXPECT_TRUE(filters.first().startsWith("所有媒体文件 (")) << filters.first().toStdString();
+    EXPECT_EQ(filters.last(), "所有文件 (*)");
+    auto matches = [](const QString& filter, const QString& name) {
+        const QString patterns = filter.section('(', 1).chopped(1);
+        for (const QString& p : patterns.split(' ', Qt::SkipEmptyParts))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(p)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    auto kind_filter = [&](const QString& caption) {
+        for (const QString& f : filters)
+            if (f.startsWith(caption + " ("))
+                return f;
+        return QString();
+    };
+    struct Case {
+        const char* name;
+        const char* kind;
+    };
+    for (const Case c : {Case{"clip.webm", "视频文件"},
+                         Case{"clip.mkv", "视频文件"},
+                         Case{"clip.mts", "视频文件"},
+                         Case{"CLIP.MTS", "视频文件"},
+                         Case{"clip.m2ts", "视频文件"},
+                         Case{"clip.ts", "视频文件"},
+                         Case{"clip.ogv", "视频文件"},
+                         Case{"clip.flv", "视频文件"},
+                         Case{"clip.3gp", "视频文件"},
+                         Case{"clip.mov", "视频文件"},
+                         Case{"clip.mp4", "视频文件"},
+                         Case{"clip.avi", "视频文件"},
+                         Case{"clip.wmv", "视频文件"},
+                         Case{"clip.mpg", "视频文件"},
+                         Case{"clip.vob", "视频文件"},
+                         Case{"clip.m4v", "视频文件"},
+                         Case{"sound.wav", "音频文件"},
+                         Case{"sound.flac", "音频文件"},
+                         Case{"sound.opus", "音频文件"},
+                         Case{"sound.m4a", "音频文件"},
+                         Case{"sound.mp3", "音频文件"},
+                         Case{"sound.ogg", "音频文件"},
+                         Case{"sound.aac", "音频文件"},
+                         Case{"sound.wma", "音频文件"},
+                         Case{"sound.ac3", "音频文件"},
+                         Case{"sound.mka", "音频文件"},
+                         Case{"frame0001.png", "图片序列"},
+                         Case{"IMG_0001.JPG", "图片序列"},
+                         Case{"index.m3u8", "光盘文件与播放列表"},
+                         Case{"00001.m2ts", "光盘文件与播放列表"}}) {
+        EXPECT_TRUE(matches(filters.first(), c.name)) << c.name;
+        const QString filter = kind_filter(c.kind);
+        ASSERT_FALSE(filter.isEmpty()) << c.kind;
+        EXPECT_TRUE(matches(filter, c.name)) << c.name << " under " << c.kind;
+    }
+    // A sound container's extension is not offered as a film, nor a film's as sound.
+    EXPECT_FALSE(matches(kind_filter("视频文件"), "sound.m4a"));
+    EXPECT_FALSE(matches(kind_filter("音频文件"), "clip.mp4"));
+    for (const char* other : {"notes.txt", "clip.mp4.part", "setup.exe"})
+        for (int i = 0; i + 1 < filters.size(); ++i)
+            EXPECT_FALSE(matches(filters[i], other))
+                << other << " under " << filters[i].left(20).toStdString();
+}
+
 TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) {
     RecordingMessageSink sink;
     ScriptedFileChooser chooser;
@@ -87,16 +158,9 @@ TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) 
     chooser.Queue({good});
     form.edtSource->BrowseButton()->click();
     ASSERT_EQ(chooser.Questions().size(), 1u);
-    // One file to open, offered under the four media filters.
+    // One file to open, offered under the media filters.
     EXPECT_EQ(chooser.Questions()[0].kind, gui::TFileQuestion::Kind::OpenFile);
-    const QStringList filters = chooser.Questions()[0].filters;
-    ASSERT_EQ(filters.size(), 4);
-    EXPECT_TRUE(filters[0].startsWith("Video Files(") && filters[0].contains("*.mp4"))
-        << filters[0].toStdString();
-    EXPECT_TRUE(filters[1].startsWith("Picture Files(")) << filters[1].toStdString();
-    EXPECT_TRUE(filters[2].startsWith("Audio Files (") && filters[2].contains("*.mp3"))
-        << filters[2].toStdString();
-    EXPECT_EQ(filters[3], "All Files(*)");
+    EXPECT_EQ(chooser.Questions()[0].filters, gui::MediaFileFilters());
     EXPECT_EQ(form.edtSource->FileName(), good);
     EXPECT_EQ(form.edtSavePath->FileName().isEmpty(), form.CurrentProfile() == nullptr);
     EXPECT_TRUE(sink.Messages().empty());
@@ -105,7 +169,13 @@ TEST_F(NewConversionWizard, APickedFileThatIsNoMediaIsRefusedAndTheSourceStays) 
         chooser.Queue({MediaPath(bad)});
         form.edtSource->BrowseButton()->click();
         EXPECT_EQ(form.edtSource->FileName(), good) << bad;
-        EXPECT_TRUE(sink.Contains("Invalid Video/Audio File")) << bad;
+        // The message names the file and says what the media library found wrong with it.
+        ASSERT_EQ(sink.Texts().size(), 1u) << bad;
+        const std::string text = sink.Texts()[0];
+        EXPECT_EQ(text.rfind("Invalid Video/Audio File\n", 0), 0u) << text;
+        EXPECT_NE(text.find(MediaPath(bad).toStdString() + ": "), std::string::npos) << text;
+        EXPECT_GT(text.size(), std::string("Invalid Video/Audio File\n").size() + MediaPath(bad).size() + 4)
+            << text;
         sink.Clear();
     }
     // Cancelling changes nothing; the dialog opens at the current source.
@@ -166,7 +236,40 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_FALSE(form.Chooser->btnEditProfile->isEnabled());
 }
 
+// The built-in catalogue categories read in the interface's language; the stored names and a
+// user's own names stay as they are.
+TEST_F(NewConversionWizard, BuiltInCategoriesAreShownTranslatedAndKeepTheirStoredNames) {
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "en"));
+    {
+        TFormNewConversion form(context_);
+        QComboBox* categories = form.Chooser->cbbCategory;
+        struct Case {
+            const char* stored;
+            const char* shown;
+        };
+        for (const Case c : {Case{"视频", "Video"}, Case{"音频", "Audio"}, Case{"MP4", "MP4"}}) {
+            const int index = categories->findData(QString::fromUtf8(c.stored));
+            ASSERT_GE(index, 0) << c.stored;
+            EXPECT_EQ(categories->itemText(index), QString::fromUtf8(c.shown)) << c.stored;
+        }
+        categories->setCurrentIndex(categories->findData(QStringLiteral("音频")));
+        EXPECT_EQ(form.Chooser->CurrentCategory(), "音频");
+        ASSERT_NE(form.CurrentProfile(), nullptr);
+        EXPECT_EQ(form.CurrentProfile()->Category(), "音频");
+    }
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "zh"));
+}
+
 TEST_F(NewConversionWizard, RememberedPositionsAndTheirSafeEnds) {
+    {
+        // A user who never chose gets an everyday MP4: H.264 and AAC.
+        TFormNewConversion form(context_);
+        EXPECT_EQ(form.Chooser->CurrentCategory(), "视频");
+        ASSERT_NE(form.CurrentProfile(), nullptr);
+        EXPECT_EQ(form.CurrentProfile()->Description(), "H.264/MPEG-4 AVC Video (*.mp4)");
+        EXPECT_EQ(form.CurrentProfile()->Extension(), ".mp4");
+        form.reject();
+    }
     {
         TFormNewConversion form(context_);
         SelectCategory(form, "MP4");
@@ -200,7 +303,7 @@ TEST_F(NewConversionWizard, RememberedPositionsAndTheirSafeEnds) {
     }
 }
 
-TEST_F(NewConversionWizard, FinishingFromTheSettingsPageLeavesTheFiltersOut) {
+TEST_F(NewConversionWizard, FinishingFromTheSettingsPageKeepsTheFilters) {
     TFormNewConversion form(context_);
     form.show();
     form.SetSource(MediaPath("h264_aac.mp4"));
@@ -215,10 +318,44 @@ TEST_F(NewConversionWizard, FinishingFromTheSettingsPageLeavesTheFiltersOut) {
                                                          d->btnOk->click();
                                                      }));
     ASSERT_EQ(form.FilterPage->FilterCount(), 2);
+    const QString added = form.FilterPage->VideoFilters();
+    EXPECT_TRUE(added.contains("vflip")) << added.toStdString();
+    // Back on the settings page, Start takes the filters all the same.
     form.btnBack->click();
     form.btnFinish->click();
     ASSERT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->FilterOptions()->VideoFilters(), "");
+    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->FilterOptions()->VideoFilters(), added);
+}
+
+// A target that is the source itself, or in a folder that cannot be written, is refused with a
+// word while the wizard stays open: no question offers to replace the source.
+TEST_F(NewConversionWizard, ATargetThatIsTheSourceOrCannotBeWrittenIsRefusedBeforeClosing) {
+    const QString source = QString::fromStdString((dir_ / "clip.mp4").string());
+    ASSERT_TRUE(QFile::copy(MediaPath("h264_aac.mp4"), source));
+    // A folder nobody can make: its parent is a file (permissions would not stop root).
+    const QString blocked = QString::fromStdString((dir_ / "notes.txt").string());
+    QFile(blocked).open(QIODevice::WriteOnly);
+    struct Case {
+        QString target;
+        const char* said;
+    };
+    for (const Case& c : {Case{source, "目标文件就是源文件，不能覆盖它:\n"},
+                          Case{blocked + "/out/clip.mp4", "无法写入文件夹:\n"}}) {
+        RecordingMessageSink sink(true); // would say yes to a replace question
+        TFormNewConversion form(context_);
+        form.show();
+        form.SetSource(source);
+        SelectCategory(form, "MP4");
+        SelectProfile(form, "MPEG-4 Video (*.mp4)");
+        ASSERT_TRUE(FinishEnabledSoon(form));
+        form.edtSavePath->SetFileName(c.target);
+        form.btnFinish->click();
+        EXPECT_NE(form.result(), QDialog::Accepted) << c.said;
+        EXPECT_TRUE(form.isVisible()) << c.said;
+        ASSERT_EQ(sink.Texts().size(), 1u) << c.said;
+        EXPECT_EQ(sink.Texts()[0].rfind(c.said, 0), 0u) << sink.Texts()[0];
+    }
+    EXPECT_TRUE(test::DecodesCleanly(source.toStdString())); // the source is as it was
 }
 
 TEST_F(NewConversionWizard, AnExistingTargetIsReplacedOnlyWhenTheUserSaysSo) {

@@ -89,7 +89,7 @@ TEST_F(WizardPreview, TheMarksTrimTheRequestAndFinishingStopsThePreview) {
     QSignalSpy opened(form->FramePreview, &TFramePreview::Opened);
     form->SetSource(QString::fromStdString(Media("flash_beep.mp4").string()));
     ASSERT_TRUE(PreviewOpened(opened));
-    EXPECT_EQ(form->FramePreview->StartLabel()->text(), "开始[0:0:0]");
+    EXPECT_EQ(form->FramePreview->StartLabel()->text(), "开始[0:00:00.000]");
 
     TFramePreview& preview = *form->FramePreview;
     preview.Pause();
@@ -132,11 +132,19 @@ TEST_F(WizardPreview, ADvdTitleIsListedPreviewedAndNamedAfterTheDisc) {
     EXPECT_EQ(form->edtSavePath->FileName(), root_folder_ + "/disc_2.mp4");
     EXPECT_TRUE(PreviewOpened(opened));
 
-    // A start chapter after the end chapter leaves nothing to convert.
+    // "To chapter" never offers a chapter before "From chapter"; its choice stays while it can.
     tab.cbbTitle->setCurrentIndex(0);
-    SelectIn(tab.cbbChapter, "4");
-    SelectIn(tab.cbbThrough, "2");
-    EXPECT_FALSE(tab.SourceValid());
+    SelectIn(tab.cbbThrough, "4");
+    SelectIn(tab.cbbChapter, "2");
+    EXPECT_EQ(Items(tab.cbbThrough), QStringList({"2", "3", "4", "5"}));
+    EXPECT_EQ(tab.cbbThrough->currentText(), "4");
+    SelectIn(tab.cbbChapter, "5");
+    EXPECT_EQ(Items(tab.cbbThrough), QStringList({"5"}));
+    EXPECT_EQ(tab.cbbThrough->currentText(), "5");
+    EXPECT_TRUE(tab.SourceValid());
+    SelectIn(tab.cbbChapter, "1");
+    EXPECT_EQ(Items(tab.cbbThrough), QStringList({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(tab.cbbThrough->currentText(), "5");
 }
 
 TEST_F(WizardPreview, AFolderThatIsNoDiscIsRefusedOnceAndReadAgainAfterAnotherDisc) {

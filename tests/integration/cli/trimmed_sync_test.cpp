@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         Container{"3g2", Recipe("mpeg4", "aac")}, Container{"avi", Recipe("mpeg4", "libmp3lame")},
         Container{"flv", Recipe("flv", "libmp3lame", k44100)},
         Container{"swf", Recipe("flv", "libmp3lame", k44100)}, Container{"wmv", Recipe("wmv2", "wmav2")},
-        Container{"mpg", Recipe("mpeg2video", "mp2")}, Container{"vob", Recipe("mpeg2video", "ac3")},
-        Container{"ts", Recipe("mpeg2video", "mp2")},
+        Container{"mpg", Recipe("mpeg2video", "mp2")},
+        // A DVD stream is made at the disc standard's frame size, not the source's.
+        Container{"vob", Recipe("mpeg2video", "ac3"), false}, Container{"ts", Recipe("mpeg2video", "mp2")},
         Container{"webm",
                   Recipe("libvpx", "libvorbis", {"--codec-option", "crf=4", "--codec-option", "b=4M"})},
         Container{"dv",

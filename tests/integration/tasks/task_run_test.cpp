@@ -12,11 +12,13 @@
 #include "support/test_env.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
+#include "tasks/slot_limit.h"
 #include "tasks/task_tree.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -39,6 +41,8 @@ struct RecordingView : TTaskView {
     void RowAdded(TAVTask* task) override { rows.push_back(task); }
     void RowRemoved(TAVTask* task) override { std::erase(rows, task); }
     void ShowCompletionAlert(const QString& target) override { alerts << target; }
+    QStringList warnings;
+    void ShowTaskWarning(TAVTask*, const QString& message) override { warnings << message; }
 };
 
 class TaskRunTest : public ::testing::Test {
@@ -153,6 +157,13 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
     TConversionSettings stored;
     TPersistentManager::ReadConvertSettings(stored, row->ConvertSettings);
     EXPECT_NEAR(stored.Duration(), 5.0, 0.2);
+    // The log begins with what the run was, then the library's lines.
+    const QStringList log = row->Log.split("\r\n");
+    ASSERT_GE(log.size(), 6) << row->Log.toStdString();
+    EXPECT_EQ(log.mid(0, 5),
+              (QStringList{"Source: " + QString::fromStdString(test::Media("h264_aac.mp4").string()),
+                           "Target: " + output, "Profile: MKV copy", "Video: copied", "Audio: copied"}));
+    EXPECT_TRUE(log[5].startsWith("Started: ")) << log[5].toStdString();
     // The task moved into the category on screen, shown finished.
     ASSERT_EQ(category->Tasks().size(), 1u);
     ASSERT_EQ(view_.rows.size(), 1u);
@@ -163,6 +174,61 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
     EXPECT_TRUE(RunUntil([&] { return NamedSemaphoreValue(sem_name_) == 2; }));
     std::string errors;
     EXPECT_TRUE(test::DecodesCleanly(output.toStdString(), &errors)) << errors;
+}
+
+// A source whose media ends long before the length its index states (a cut-off download)
+// converts what it holds and finishes with a warning in its log and to the user, and the history
+// keeps the output's length; a whole source gives no warning.
+TEST_F(TaskRunTest, ASourceEndingWellBeforeItsStatedLengthFinishesWithAWarning) {
+    TSemaphore* sem = Pool(2);
+    const auto whole = dir_ / "whole.mp4";
+    ASSERT_EQ(test::RunProcess(
+                  "ffmpeg",
+                  {"-nostdin",    "-v",      "error",     "-y",
+                   "-f",          "lavfi",   "-i",        "testsrc=size=160x120:rate=25:duration=8.3",
+                   "-f",          "lavfi",   "-i",        "sine=frequency=440:sample_rate=48000:duration=8.3",
+                   "-c:v",        "libx264", "-preset",   "veryfast",
+                   "-g",          "25",      "-pix_fmt",  "yuv420p",
+                   "-c:a",        "aac",     "-movflags", "+faststart",
+                   whole.string()})
+                  .exit_code,
+              0);
+    // The index at the front says 8.3 s; the data after it is cut at 30 % of the file.
+    const auto cut = dir_ / "cut.mp4";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 3 / 10);
+
+    struct Case {
+        std::filesystem::path source;
+        bool warned;
+    };
+    for (const Case& c : {Case{cut, true}, Case{whole, false}}) {
+        SCOPED_TRACE(c.source.string());
+        view_.warnings.clear();
+        auto request = CopyRequest(1);
+        request->SetSourceFiles({QString::fromStdString(c.source.string())});
+        TAVTask* task = tree_.ConvertingNode().NewConversion(*request, sem);
+        const auto id = task->ID();
+        ASSERT_TRUE(RunUntil([&] { return tree_.ConvertingNode().Tasks().empty(); }));
+        const auto row = store_.LoadTask(id);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_FALSE(row->Converting); // finished: it converted what there is
+        TConversionSettings stored;
+        TPersistentManager::ReadConvertSettings(stored, row->ConvertSettings);
+        const QString output = QString::fromStdString((dir_ / "out" / c.source.stem()).string()) + ".mkv";
+        EXPECT_NEAR(stored.Duration(), test::ProbeDuration(output.toStdString()), 0.15);
+        static const QRegularExpression said("the source ended at 0:00:0[1-3]\\.\\d\\d of 0:00:08\\.3\\d");
+        if (c.warned) {
+            ASSERT_EQ(view_.warnings.size(), 1);
+            EXPECT_TRUE(view_.warnings[0].startsWith("cut.mp4: ")) << view_.warnings[0].toStdString();
+            EXPECT_TRUE(said.match(view_.warnings[0]).hasMatch()) << view_.warnings[0].toStdString();
+            EXPECT_TRUE(said.match(row->Log).hasMatch()) << row->Log.toStdString();
+            EXPECT_LT(stored.Duration(), 3.5);
+        } else {
+            EXPECT_TRUE(view_.warnings.isEmpty()) << view_.warnings.join('\n').toStdString();
+            EXPECT_NEAR(stored.Duration(), 8.3, 0.2);
+        }
+    }
 }
 
 TEST_F(TaskRunTest, ARunEndingOnAnErrorStaysInTheListAsFailed) {
@@ -281,6 +347,42 @@ TEST_F(TaskRunTest, WithTwoSlotsTheThirdTaskWaitsUntilOneFinishes) {
     EXPECT_TRUE(RunUntil([&] { return NamedSemaphoreValue(sem_name_) == 2; }));
 }
 
+// "Simultaneous conversions" holds a batch of four to the number set, within a larger pool, and
+// a change applies to the runs still waiting, without a restart.
+TEST_F(TaskRunTest, TheSimultaneousConversionsSettingLimitsABatchOfFourAndChangesAtOnce) {
+    SlotLimit limit(Pool(4), 2);
+    TConvertingNode& node = tree_.ConvertingNode();
+    for (int i = 0; i < 4; ++i)
+        node.NewConversion(*SlowRequest("batch" + std::to_string(i) + ".mkv"), &limit);
+    auto count = [&](TAVConverter::TAVConverterState state) {
+        return std::count_if(node.Tasks().begin(), node.Tasks().end(),
+                             [&](const auto& t) { return t->Converter().State() == state; });
+    };
+    int most_running = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        most_running = std::max<int>(most_running, count(TAVConverter::cvRunning));
+        return count(TAVConverter::cvRunning) == 2 && count(TAVConverter::cvWaiting) == 2;
+    }));
+    // One at a time from now on: the two running go on, and once the first of them is done the
+    // other runs alone until it ends, then the waiting ones one after the other.
+    limit.SetLimit(1);
+    ASSERT_TRUE(RunUntil([&] {
+        most_running = std::max<int>(most_running, count(TAVConverter::cvRunning));
+        return node.Tasks().size() <= 3;
+    }));
+    int most_after = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        most_after = std::max<int>(most_after, count(TAVConverter::cvRunning));
+        return node.Tasks().empty();
+    }));
+    EXPECT_EQ(most_running, 2);
+    EXPECT_EQ(most_after, 1);
+    EXPECT_EQ(limit.InUse(), 0);
+    EXPECT_TRUE(RunUntil([&] { return NamedSemaphoreValue(sem_name_) == 4; }));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::filesystem::exists(dir_ / ("batch" + std::to_string(i) + ".mkv"))) << i;
+}
+
 TEST_F(TaskRunTest, DeletingATaskThatWaitsForASlotEndsTheWaitAndKeepsThePool) {
     TSemaphore* sem = Pool(1);
     ASSERT_TRUE(sem->Acquire()); // every slot taken
@@ -339,10 +441,10 @@ TEST_F(TaskRunTest, AStoppedTaskStaysFailedInTheListAndARestartCompletesItIntoTh
         restarted.ConvertingNode().LoadTaskList(&other);
         ASSERT_EQ(other.rows.size(), 1u);
         const TAVTask* shown = other.rows[0];
-        EXPECT_EQ(shown->GetCaption(5), "0:0:5");
-        EXPECT_NE(shown->GetCaption(1), "0KB");
-        EXPECT_NE(shown->GetCaption(3), "0KB");
-        EXPECT_EQ(shown->GetCaption(8), "");
+        EXPECT_EQ(shown->GetCaption(5), "0:00:05");
+        EXPECT_TRUE(shown->GetCaption(1).endsWith(" KB")) << shown->GetCaption(1).toStdString();
+        EXPECT_TRUE(shown->GetCaption(3).endsWith(" KB")) << shown->GetCaption(3).toStdString();
+        EXPECT_EQ(shown->GetCaption(8), QStringLiteral("\u2014"));
         EXPECT_EQ(shown->Log(), task->Log());
     }
 

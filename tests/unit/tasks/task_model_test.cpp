@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -78,22 +80,28 @@ protected:
 
 } // namespace
 
-TEST(CellText, FormatsAsTheListShowsThem) {
-    const std::vector<std::pair<double, const char*>> durations{
-        {3725.5, "1:2:6"}, {3724.5, "1:2:4"}, {0, "0:0:0"}, {362439, "100:40:39"}, {59.4, "0:0:59"}};
+// One rule per kind of figure; "—" where a figure is not known.
+TEST(CellText, OneRulePerKindOfFigure) {
+    const QString unknown = QStringLiteral("\u2014");
+    const std::vector<std::pair<double, QString>> durations{
+        {3725.5, "1:02:06"}, {3724.5, "1:02:04"}, {0, "0:00:00"},         {362439, "100:40:39"},
+        {59.4, "0:00:59"},   {-1, unknown},       {std::nan(""), unknown}};
     for (const auto& [seconds, text] : durations)
         EXPECT_EQ(DurationText(seconds), text) << seconds;
-    const std::vector<std::pair<double, const char*>> rates{{0, ".0"},
-                                                            {0.5, ".5"},
-                                                            {0.256, ".26"},
-                                                            {12, "12.0"},
-                                                            {1234.567, "1,234.57"},
-                                                            {1234567.8, "1,234,567.8"},
-                                                            {999.999, "1,000.0"}};
+    const std::vector<std::pair<double, QString>> rates{{0, unknown},          {-3, unknown},    {0.6, "1"},
+                                                        {339.36, "339"},       {1319.8, "1320"}, {96, "96"},
+                                                        {1234567.8, "1234568"}};
     for (const auto& [rate, text] : rates)
         EXPECT_EQ(BitrateText(rate), text) << rate;
-    EXPECT_EQ(KilobytesText(2047), "1KB");
-    EXPECT_EQ(KilobytesText(0), "0KB");
+    const std::vector<std::pair<std::int64_t, QString>> sizes{{0, "0 KB"},
+                                                              {2047, "2 KB"},
+                                                              {1023 * 1024, "1023 KB"},
+                                                              {1024 * 1024, "1.0 MB"},
+                                                              {3040870, "2.9 MB"},
+                                                              {1536LL << 20, "1.5 GB"},
+                                                              {-1, unknown}};
+    for (const auto& [bytes, text] : sizes)
+        EXPECT_EQ(SizeText(bytes), text) << bytes;
 
     TConversionSettings dvd;
     dvd.SetSourceType(TConversionSettings::stDvd);
@@ -161,7 +169,7 @@ TEST_F(TaskModelTest, HistoryCategoryListsNewestFirstAndIsRebuiltOnEverySelectio
     EXPECT_EQ(first->Status(), TConversionSettings::stFinished);
     EXPECT_EQ(first->GetImageIndex(), 3);
     EXPECT_EQ(first->Log(), (QStringList{"a", "b"}));
-    const std::vector<QString> cells{"one.mov", "10KB", "kept.mp4", "2KB", "MP4 Video", "1:2:6"};
+    const std::vector<QString> cells{"one.mov", "10 KB", "kept.mp4", "3 KB", "MP4 Video", "1:02:06"};
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(first->GetCaption(c), cells[c]) << c;
     EXPECT_EQ(first->GetCaption(6), DateText(QDateTime(QDate(2026, 1, 1), QTime(9, 0))));
@@ -169,7 +177,7 @@ TEST_F(TaskModelTest, HistoryCategoryListsNewestFirstAndIsRebuiltOnEverySelectio
     EXPECT_TRUE(first->GetCaption(7).isEmpty());
     EXPECT_TRUE(first->ConvertedIsValid());
     // The output of the newer one was deleted from disk.
-    EXPECT_EQ(view_.rows[0]->GetCaption(3), "0KB");
+    EXPECT_EQ(view_.rows[0]->GetCaption(3), QStringLiteral("\u2014"));
     EXPECT_FALSE(view_.rows[0]->ConvertedIsValid());
 
     node->LoadTaskList(&view_);
@@ -197,7 +205,10 @@ TEST_F(TaskModelTest, UnfinishedRowsComeBackOnceAsFailedAndADamagedOneStillLoads
     EXPECT_EQ(restored->CategoryId(), 0); // not taken from the settings
     EXPECT_EQ(restored->Settings().TargetFile(), stopped->TargetFile());
     EXPECT_EQ(restored->Category(), &node);
-    const QStringList cells = {"a.mov", "4KB", "a.mp4", "3KB", "MP4 Video", "1:2:5", "0%", ".0", "", "0:0:0"};
+    // What the store and the files on disk tell; what only a run measures is not known.
+    const QString unknown = QStringLiteral("\u2014");
+    const QStringList cells = {"a.mov",   "4 KB",  "a.mp4", "3 KB",  "MP4 Video",
+                               "1:02:05", unknown, unknown, unknown, unknown};
     for (int column = 0; column < static_cast<int>(cells.size()); ++column)
         EXPECT_EQ(restored->GetCaption(column), cells[column]) << column;
     EXPECT_EQ(restored->Log(), (QStringList{"opened a.mov", "stopped at 0:0:2"}));

@@ -225,6 +225,8 @@ TEST(FrameRate, ConstantRateOutputsDuplicateAndDropFrames) {
         run.options()->VideoOptions()->SetEncoderVideoCodecName("mpeg4");
         run.options()->VideoOptions()->FrameRate()->SetNum(25);
         run.options()->VideoOptions()->FrameRate()->SetDen(1);
+        // The rate is kept exact, not taken as an upper bound, so a slower source is filled in.
+        run.options()->VideoOptions()->SetFixedFrameRate(true);
         run.options()->VideoOptions()->SetVideoSyncMethod(c.sync_method);
         const auto out = run.Convert(MakeClip(clips, c.rate), "out.avi");
         EXPECT_EQ(CountFrames(out), c.frames);

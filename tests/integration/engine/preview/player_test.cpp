@@ -113,6 +113,32 @@ TEST(PreviewPlayer, PlaysStreamSources) {
     EXPECT_FALSE(f.recorder.Audio().empty());
 }
 
+// The volume scales what is played, including a source already playing, and 0 silences it.
+TEST(PreviewPlayer, VolumeScalesTheSoundAndZeroSilencesIt) {
+    PlayerFixture f;
+    ASSERT_TRUE(f.player.Open(QString::fromStdString(Media("h264_aac.mp4").string())));
+    f.graph.SetActive(true);
+    auto loudest = [&](int volume) {
+        f.graph.Stop();
+        f.recorder.Clear();
+        f.graph.SetVolume(volume);
+        RefTime at = 0;
+        f.graph.SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, 0);
+        EXPECT_TRUE(f.graph.Play());
+        EXPECT_TRUE(f.graph.WaitForCompletion(std::chrono::seconds(30)));
+        int peak = 0;
+        for (const RecordedAudio& a : f.recorder.Audio())
+            peak = std::max(peak, a.peak);
+        return peak;
+    };
+    const int full = loudest(1000);
+    ASSERT_GT(full, 10000); // a full-scale sine
+    EXPECT_NEAR(loudest(500), full / 2, full / 50);
+    EXPECT_EQ(loudest(0), 0);
+    f.graph.SetVolume(1500);
+    EXPECT_EQ(f.graph.Volume(), 1000);
+}
+
 TEST(PreviewPlayer, PicturesArePresentedAtTheirTimeOnTheClock) {
     PlayerFixture f(PinGraph::ClockMode::Reference);
     ASSERT_TRUE(f.player.Open(QString::fromStdString(Media("h264_aac.mp4").string())));

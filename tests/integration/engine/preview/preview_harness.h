@@ -3,8 +3,10 @@
 #include "engine/preview/pin_graph.h"
 #include "engine/preview/push_source.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,6 +41,7 @@ struct RecordedAudio {
     RefTime start = 0, stop = 0;
     bool discontinuity = false;
     int size = 0, channels = 0, rate = 0;
+    int peak = 0; // the largest magnitude of its samples
 };
 
 class Recorder {
@@ -52,8 +55,12 @@ public:
         pictures_.push_back(std::move(r));
     }
     void Audio(const PresentedAudio& a) {
+        int peak = 0;
+        const auto* samples = reinterpret_cast<const int16_t*>(a.data);
+        for (int i = 0; a.data && i < a.size / 2; ++i)
+            peak = std::max(peak, std::abs(int{samples[i]}));
         std::lock_guard lock(mutex_);
-        audio_.push_back({a.start, a.stop, a.discontinuity, a.size, a.channels, a.sample_rate});
+        audio_.push_back({a.start, a.stop, a.discontinuity, a.size, a.channels, a.sample_rate, peak});
     }
     std::vector<RecordedPicture> Pictures() {
         std::lock_guard lock(mutex_);
