@@ -112,6 +112,19 @@ TEST(CellText, OneRulePerKindOfFigure) {
     EXPECT_EQ(SourceNameText(*Request("/v/in/clip.mov", "")), "clip.mov");
 }
 
+TEST(RunSummary, ARunByQualityGivesItsFactorInsteadOfABitRate) {
+    TConversionSettings s;
+    TVideoOptions* v = s.ConvertOptions()->VideoOptions();
+    v->SetEncoderVideoCodecName("libx265");
+    v->SetBitrate(900000);
+    EXPECT_TRUE(RunSummary(s).contains("Video: libx265, the source's picture size, 900 kb/s"));
+    v->SetBitrate(0);
+    v->SetConstantRateFactor(26);
+    EXPECT_TRUE(RunSummary(s).contains(
+        "Video: libx265, the source's picture size, quality (constant rate factor 26)"))
+        << RunSummary(s).join('|').toStdString();
+}
+
 TEST(ResolveOutputPath, FolderSourceNameAndExtension) {
     struct Case {
         const char* folder;

@@ -60,9 +60,9 @@ private:
 };
 
 TEST(PreviewEvents, EndOfStreamArrivesOnceOnTheEventThreadWithTheEndPosition) {
+    EventLog log; // outlives the graph, whose event thread may still be calling it
     Playback play(Media("h264_aac.mp4"));
     ASSERT_EQ(play.load_result, S_OK);
-    EventLog log;
     play.graph.SetEventHandler([&](const PreviewEvent& e) { log.Add(e); }, std::chrono::milliseconds(0));
     play.graph.Play();
     ASSERT_TRUE(log.WaitFor(PreviewEvent::Kind::EndOfStream, std::chrono::seconds(30)));
@@ -115,12 +115,12 @@ TEST(PreviewEvents, AHandlerThatTakesItsTimeNeverHoldsUpThePins) {
 
 TEST(PreviewEvents, ADecodingFailureEndsPlaybackWithItsMessage) {
     RecordingMessageSink sink;
+    EventLog log;
     // The padding fits the first half's 320x240 pictures and not the second half's 352x288, so
     // rebuilding the picture graph mid-stream fails on the decoding thread.
     Playback play(Media("format_change.ts"),
                   [](TFFPushSource& s) { s.SetVideoFilters("pad=width=340:height=260"); });
     ASSERT_EQ(play.load_result, S_OK);
-    EventLog log;
     play.graph.SetEventHandler([&](const PreviewEvent& e) { log.Add(e); }, std::chrono::milliseconds(0));
     play.graph.Play();
     ASSERT_TRUE(log.WaitFor(PreviewEvent::Kind::ErrorAbort, std::chrono::seconds(30)));
@@ -133,9 +133,9 @@ TEST(PreviewEvents, ADecodingFailureEndsPlaybackWithItsMessage) {
 }
 
 TEST(PreviewEvents, PositionTicksFollowTheClockWhilePlayingOnly) {
+    EventLog log;
     Playback play(Media("h264_aac.mp4"), nullptr, /*clocked=*/true);
     ASSERT_EQ(play.load_result, S_OK);
-    EventLog log;
     play.graph.SetEventHandler([&](const PreviewEvent& e) { log.Add(e); }, std::chrono::milliseconds(100));
     play.graph.Play();
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
