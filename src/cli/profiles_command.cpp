@@ -46,13 +46,14 @@ constexpr const char* kUsage =
 
 QString Recipe(const TAVProfile& p) {
     if (const auto* v = qobject_cast<const TAVCustomVideoProfile*>(&p))
-        return QStringLiteral(
-                   "video %1 %2x%3 %4 fps %5 kbit/s; audio %6 %7 Hz %8 %9 kbit/s; container %10%11")
+        return QStringLiteral("video %1 %2%3x%4 %5 fps %6; audio %7 %8 Hz %9 %10 kbit/s; container %11%12")
             .arg(v->VideoEncoderName())
+            .arg(v->FitInside() ? QStringLiteral("up to ") : QString())
             .arg(v->FrameWidth())
             .arg(v->FrameHeight())
             .arg(QString::fromLatin1(FrameRateNames[v->FrameRate()]))
-            .arg(v->VideoBitrate())
+            .arg(v->EncodesByQuality() ? QStringLiteral("quality (constant rate factor %1)").arg(v->Quality())
+                                       : QStringLiteral("%1 kbit/s").arg(v->VideoBitrate()))
             .arg(v->AudioEncoderName())
             .arg(v->SampleRate())
             .arg(QString::fromLatin1(ChannelNames[v->AudioChannels()]))

@@ -40,6 +40,16 @@ QString SystemLanguage() {
     return LanguageForLocale(QLocale::system().name());
 }
 
+QLocale LocaleForLanguage(const QString& language) {
+    // A system locale of the same language keeps its own conventions (en_GB dates stay British);
+    // otherwise dates read as the interface does, not in the system's language.
+    const QLocale system = QLocale::system();
+    if (LanguageForLocale(system.name()) == language && system.language() != QLocale::C)
+        return system;
+    return language == "zh" ? QLocale(QLocale::Chinese, QLocale::China)
+                            : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
 bool InstallTranslations(QCoreApplication& app, const QString& language) {
     for (auto* old : {&g_program, &g_qt})
         if (*old) {
@@ -47,6 +57,7 @@ bool InstallTranslations(QCoreApplication& app, const QString& language) {
             old->reset();
         }
     g_language = language == "en" ? QStringLiteral("en") : QStringLiteral("zh");
+    QLocale::setDefault(LocaleForLanguage(g_language));
 
     auto qt = std::make_unique<QTranslator>();
     const QString qt_name = g_language == "en" ? "qtbase_en" : "qtbase_zh_CN";

@@ -1,6 +1,7 @@
 #pragma once
 // The interface languages. The program's own texts are Chinese; English ships beside them as a
 // compiled translation embedded in the program.
+#include <QLocale>
 #include <QString>
 
 class QCoreApplication;
@@ -17,10 +18,13 @@ QString LanguageForLocale(const QString& locale_name);
 // locale Qt reports.
 QString SystemLanguage();
 
+// The locale dates and numbers are written in for `language`: the system's when it speaks that
+// language, else the language's main one (zh_CN, en_US).
+QLocale LocaleForLanguage(const QString& language);
 // Installs the translators of `language` ("zh" or "en") on the application, replacing those of an
 // earlier call: the program's own catalogue for English, and Qt's own texts (standard buttons)
-// for both when they are installed. Returns false when the program's catalogue could not be
-// loaded (the Chinese texts then show).
+// for both when they are installed, and makes LocaleForLanguage() the default locale. Returns false when the
+// program's catalogue could not be loaded (the Chinese texts then show).
 bool InstallTranslations(QCoreApplication& app, const QString& language);
 // The language installed last ("zh" before any call).
 QString CurrentLanguage();

@@ -472,7 +472,9 @@ QStringList RunSummary(const TConversionSettings& s) {
                           v->FrameWidth() > 0 && v->FrameHeight() > 0
                               ? QStringLiteral("%1x%2").arg(v->FrameWidth()).arg(v->FrameHeight())
                               : QStringLiteral("the source's picture size"),
-                          kbits(v->Bitrate()));
+                          v->ConstantRateFactor() >= 0 ? QStringLiteral(", quality (constant rate factor %1)")
+                                                             .arg(v->ConstantRateFactor())
+                                                       : kbits(v->Bitrate()));
     const TAudioOptions* a = o->AudioOptions();
     if (a->AudioDisable())
         lines << QStringLiteral("Audio: none");

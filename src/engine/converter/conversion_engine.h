@@ -193,6 +193,8 @@ public:
 private:
     void NewVideoStream(OutputFile& of, int file_index);
     void NewAudioStream(OutputFile& of, int file_index);
+    // Encoding by quality: the encoder's constant rate factor, and no bit rate.
+    void UseConstantRateFactor(OutputStream& ost, int crf);
     void NewSubtitleStream(OutputFile& of, int file_index);
     OutputStream& NewOutputStream(OutputFile& of, int file_index, const AVCodec* encoder, AVMediaType type);
     const AVCodec* ChooseEncoder(OutputFile& of, AVMediaType type, const QString& name, bool copy);

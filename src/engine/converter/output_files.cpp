@@ -195,10 +195,32 @@ void ConversionEngine::NewVideoStream(OutputFile& of, int file_index) {
             enc->flags |= AV_CODEC_FLAG_PASS1;
         else if (v->Pass() != 0)
             enc->flags |= AV_CODEC_FLAG_PASS2;
+        if (v->ConstantRateFactor() >= 0)
+            UseConstantRateFactor(ost, v->ConstantRateFactor());
+        // Players of phones and tablets take H.265 in MP4 and QuickTime files only under the tag
+        // that keeps the parameter sets out of the pictures.
+        const char* muxer = of.ctx->oformat->name;
+        if (!enc->codec_tag && enc->codec_id == AV_CODEC_ID_HEVC &&
+            (!std::strcmp(muxer, "mp4") || !std::strcmp(muxer, "mov")))
+            enc->codec_tag = MKTAG('h', 'v', 'c', '1');
     }
     const QString language = v->VideoLanguage().trimmed();
     if (!language.isEmpty())
         av_dict_set(&ost.st->metadata, "language", language.toUtf8().constData(), 0);
+}
+
+void ConversionEngine::UseConstantRateFactor(OutputStream& ost, int crf) {
+    const AVClass* priv = ost.encoder ? ost.encoder->priv_class : nullptr;
+    if (!priv || !av_opt_find(&priv, "crf", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
+        owner_.DoLog(AV_LOG_WARNING, std::string("The encoder ") + (ost.encoder ? ost.encoder->name : "?") +
+                                         " has no constant rate factor: it encodes at a bit rate\n");
+        return;
+    }
+    // By quality alone: a bit rate would turn the encoders' quality modes into capped or average
+    // rate modes.
+    av_dict_set_int(ost.options.address(), "crf", crf, 0);
+    av_dict_set(ost.options.address(), "b", nullptr, 0);
+    ost.enc_ctx->bit_rate = 0;
 }
 
 void ConversionEngine::NewAudioStream(OutputFile& of, int file_index) {

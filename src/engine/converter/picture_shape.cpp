@@ -6,6 +6,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -61,6 +62,19 @@ PictureFit FitPicture(const SourcePicture& source, int width, int height, double
     fit.x = ((width - fit.width) / 2) & ~1;
     fit.y = ((height - fit.height) / 2) & ~1;
     return fit;
+}
+
+PictureSize FitInsideBox(const SourcePicture& source, int width, int height) {
+    if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0)
+        return {width, height};
+    const double sar = source.sar.num > 0 && source.sar.den > 0 ? av_q2d(source.sar) : 1.0;
+    const double shown_width = source.width * sar;
+    const double scale = std::min({1.0, width / shown_width, static_cast<double>(height) / source.height});
+    // Made smaller: the nearest even sides; as it is: even sides at most the picture's own.
+    auto side = [&](double value) {
+        return scale < 1.0 ? Even(value * scale) : std::max(2, static_cast<int>(std::lround(value)) & ~1);
+    };
+    return {std::min(width & ~1, side(shown_width)), std::min(height & ~1, side(source.height))};
 }
 
 FrameStandard StandardOfMuxer(const char* muxer) {

@@ -37,6 +37,15 @@ SourcePicture UprightSourcePicture(const AVStream* st, int width, int height, AV
 PictureFit FitPicture(const SourcePicture& source, int width, int height, double frame_dar,
                       TVideoOptions::TPictureShape shape);
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+};
+
+// The size of `source` shown with square pixels and made smaller, never larger, to fit inside a
+// `width` x `height` box, its shape kept; even sides.
+PictureSize FitInsideBox(const SourcePicture& source, int width, int height);
+
 enum class FrameStandard { kNone, kDvd, kSvcd, kVcd, kDv };
 
 // The standard a muxer writes, by its name ("dvd", "vob", "svcd", "vcd", "dv").

@@ -372,6 +372,19 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
                              Format("The source's frame rate %d/%d is kept (at most %d/%d)\n",
                                     ost.frame_rate.num, ost.frame_rate.den, bound.num, bound.den));
         }
+        // A frame size that is a box: the picture keeps its shape and is never enlarged.
+        if (options_.VideoOptions()->PictureShape() == TVideoOptions::psFitInside && enc->width > 0 &&
+            enc->height > 0 && StandardOfMuxer(muxer) == FrameStandard::kNone) {
+            AVRational sar = ist.st->sample_aspect_ratio;
+            if (sar.num <= 0)
+                sar = dec->sample_aspect_ratio;
+            const PictureSize inside = FitInsideBox(
+                UprightSourcePicture(ist.st, dec->width, dec->height, sar), enc->width, enc->height);
+            owner_.DoLog(AV_LOG_INFO, Format("The picture is %dx%d inside %dx%d\n", inside.width,
+                                             inside.height, enc->width, enc->height));
+            enc->width = inside.width;
+            enc->height = inside.height;
+        }
         const bool size_from_source = enc->width == 0 || enc->height == 0;
         ost.frame_size_given = !size_from_source;
         if (size_from_source) {

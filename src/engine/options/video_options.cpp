@@ -105,6 +105,7 @@ void TVideoOptions::Assign(const TPersistent* source) {
     force_key_frames_ = s->ForceKeyFrames();
     SetPictureShape(s->PictureShape());
     SetFixedFrameRate(s->FixedFrameRate());
+    SetConstantRateFactor(s->ConstantRateFactor());
     PixelFormat = s->PixelFormat;
     VideoDiscard = s->VideoDiscard;
 }

@@ -38,6 +38,7 @@ class TVideoOptions : public TPersistent {
     Q_CLASSINFO("Default.IntraDcPrecision", "8")
     Q_CLASSINFO("Default.PictureShape", "psFit")
     Q_CLASSINFO("Default.FixedFrameRate", "0")
+    Q_CLASSINFO("Default.ConstantRateFactor", "-1")
     Q_PROPERTY(int FrameWidth READ FrameWidth WRITE SetFrameWidth)
     Q_PROPERTY(int FrameHeight READ FrameHeight WRITE SetFrameHeight)
     Q_PROPERTY(QString EncoderVideoCodecName READ EncoderVideoCodecName WRITE SetEncoderVideoCodecName)
@@ -66,6 +67,7 @@ class TVideoOptions : public TPersistent {
     Q_PROPERTY(QStringList ForceKeyFrames READ ForceKeyFrames WRITE SetForceKeyFrames)
     Q_PROPERTY(TPictureShape PictureShape READ PictureShape WRITE SetPictureShape)
     Q_PROPERTY(bool FixedFrameRate READ FixedFrameRate WRITE SetFixedFrameRate)
+    Q_PROPERTY(int ConstantRateFactor READ ConstantRateFactor WRITE SetConstantRateFactor)
 
 public:
     using Matrix = std::array<uint16_t, 64>;
@@ -73,7 +75,9 @@ public:
     // How a picture meets an output frame of another display shape. psFit scales it inside with
     // its shape kept and pads the rest black; psAnamorphic fills the frame and says the picture's
     // shape in the pixel aspect; psStretch fills the frame with the output's own pixel shape.
-    enum TPictureShape : int { psFit, psAnamorphic, psStretch };
+    // psFitInside takes the frame as a box: the picture keeps its shape with square pixels and is
+    // made smaller to fit inside it, never larger, with no bars.
+    enum TPictureShape : int { psFit, psAnamorphic, psStretch, psFitInside };
     Q_ENUM(TPictureShape)
 
     explicit TVideoOptions(QObject* parent = nullptr);
@@ -142,6 +146,10 @@ public:
     // its own rate. On: every output runs at FrameRate exactly.
     bool FixedFrameRate() const { return fixed_frame_rate_; }
     void SetFixedFrameRate(bool v) { fixed_frame_rate_ = v; }
+    // Encoding by quality: the constant rate factor handed to encoders that have one (libx264,
+    // libx265, libsvtav1, libvpx-vp9), which then get no bit rate. -1: encode at Bitrate.
+    int ConstantRateFactor() const { return constant_rate_factor_; }
+    void SetConstantRateFactor(int v) { constant_rate_factor_ = v; }
 
     // Not published (never stored); copied by Assign.
     int PixelFormat = -1; // AVPixelFormat forced on the encoder and the input opener; -1 = not forced
@@ -183,6 +191,7 @@ private:
     QStringList force_key_frames_;
     TPictureShape picture_shape_ = psFit;
     bool fixed_frame_rate_ = false;
+    int constant_rate_factor_ = -1;
 };
 
 } // namespace vc

@@ -25,6 +25,8 @@ namespace vc {
 
 namespace {
 constexpr size_t kMaxQueued = 30;
+// How often a seek goes further back when the demuxer landed after the picture asked for.
+constexpr int kMaxSeekRetries = 3;
 } // namespace
 
 void TFFPushSource::WakeDecoder() {
@@ -196,7 +198,7 @@ void TFFPushSource::DeliverPicture(AVFrame* picture, double loop_offset) {
         }
         if (sample->StartTime > skip_video_before_ + 1e-3 && held_picture_) {
             video_pin_->PushSample(std::move(held_picture_));
-        } else if (sample->StartTime > skip_video_before_ + 1e-3 && seek_retries_ < 3) {
+        } else if (sample->StartTime > skip_video_before_ + 1e-3 && seek_retries_ < kMaxSeekRetries) {
             // The demuxer landed behind the key frame the target needs (formats without an
             // index seek by decoding time): go back further and try again.
             reseek_pending_ = true;
@@ -336,6 +338,16 @@ void TFFPushSource::EndOfPass() {
         loop_offset = static_cast<double>(single_pass_duration_) * current_loop_ / kUnitsPerSecond;
     }
     DrainDecoders(loop_offset);
+    // The input ended before the picture asked for by a seek came: the demuxer landed after the
+    // key frame it needs (a transport stream seeks by time, not by key frame, and long groups of
+    // pictures start far back), or the drained pictures all start after the target. Go further back.
+    const bool still_seeking = skip_video_before_ >= 0 && !held_picture_ && video_st_ && VideoPathReady() &&
+                               video_pin_->IsConnected();
+    if ((reseek_pending_ || still_seeking) && seek_retries_ < kMaxSeekRetries) {
+        SeekFurtherBack();
+        return;
+    }
+    reseek_pending_ = false;
     // The input ended while a picture was held after a seek: it is the last one, showing to the end.
     if (held_picture_) {
         video_pin_->PushSample(std::move(held_picture_));
@@ -386,7 +398,15 @@ void TFFPushSource::ContainerSeek(RefTime start, RefTime previous, int64_t backo
         target = base;
     // The window ends at the target so the demuxer lands on a key frame at or before it; the
     // pictures up to the target are dropped after decoding.
-    int rc = avformat_seek_file(container_.get(), -1, std::numeric_limits<int64_t>::min(), target, target, 0);
+    int rc = -1;
+    // Streams that resynchronise anywhere (MPEG program and transport streams) seek by time with a
+    // search that can land after the first key frame: the start is byte 0.
+    if (target <= base && (container_->iformat->flags & AVFMT_TS_DISCONT) &&
+        !(container_->iformat->flags & AVFMT_NO_BYTE_SEEK) && container_->pb &&
+        (container_->pb->seekable & AVIO_SEEKABLE_NORMAL))
+        rc = avformat_seek_file(container_.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+    if (rc < 0)
+        rc = avformat_seek_file(container_.get(), -1, std::numeric_limits<int64_t>::min(), target, target, 0);
     if (rc < 0)
         rc = avformat_seek_file(container_.get(), -1, std::numeric_limits<int64_t>::min(), target,
                                 std::numeric_limits<int64_t>::max(), 0);
@@ -403,7 +423,11 @@ void TFFPushSource::SeekFurtherBack() {
         start = start_;
         previous = previous_start_;
     }
-    ContainerSeek(start, previous, int64_t{seek_retries_} * AV_TIME_BASE);
+    // Each try goes further back; the last reaches past the longest group of pictures encoders
+    // make by default (250 pictures at 12.5 per second).
+    constexpr int64_t kBackoffSeconds[kMaxSeekRetries] = {1, 5, 21};
+    ContainerSeek(start, previous,
+                  kBackoffSeconds[std::min(seek_retries_, kMaxSeekRetries) - 1] * AV_TIME_BASE);
     if (video_dec_)
         avcodec_flush_buffers(video_dec_.get());
     if (audio_dec_)

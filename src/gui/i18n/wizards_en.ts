@@ -11,6 +11,18 @@
         <source>音频</source>
         <translation>Audio</translation>
     </message>
+    <message>
+        <source>高画质MP4</source>
+        <translation>MP4 by quality</translation>
+    </message>
+    <message>
+        <source>新一代视频</source>
+        <translation>Modern video</translation>
+    </message>
+    <message>
+        <source>新一代音频</source>
+        <translation>Modern audio</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::MediaFileFilters</name>
@@ -673,6 +685,34 @@
     <message>
         <source>画面尺寸</source>
         <translation>Frame Size</translation>
+    </message>
+    <message>
+        <source>按码率</source>
+        <translation>By bit rate</translation>
+    </message>
+    <message>
+        <source>按质量</source>
+        <translation>By quality</translation>
+    </message>
+    <message>
+        <source>按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定</source>
+        <translation>By quality the encoder works at a constant rate factor (CRF): the file size follows the picture content</translation>
+    </message>
+    <message>
+        <source>数值越小画质越好、文件越大(H.264/H.265 常用 18–28,AV1/VP9 常用 24–40)</source>
+        <translation>Lower values give better pictures and larger files (H.264/H.265: usually 18–28, AV1/VP9: usually 24–40)</translation>
+    </message>
+    <message>
+        <source>画面尺寸为上限(只缩小,保持比例)</source>
+        <translation>Frame size is a limit (only shrink, keep the shape)</translation>
+    </message>
+    <message>
+        <source>码率控制</source>
+        <translation>Rate control</translation>
+    </message>
+    <message>
+        <source>质量(CRF)</source>
+        <translation>Quality (CRF)</translation>
     </message>
 </context>
 <context>

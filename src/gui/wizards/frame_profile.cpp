@@ -3,11 +3,13 @@
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_tables.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace vc::gui {
@@ -79,6 +81,17 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     video->addRow(tr("视频编码器"), cbbVideoEncoder);
     video->addRow(tr("帧率"), cbbFrameRate);
     video->addRow(tr("视频码率(kbps)"), cbbVideoBitrate);
+    cbbRateControl = PickList(grpVideo, "cbbRateControl", {tr("按码率"), tr("按质量")});
+    cbbRateControl->setToolTip(tr("按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定"));
+    spnQuality = new QSpinBox(grpVideo);
+    spnQuality->setObjectName("spnQuality");
+    spnQuality->setRange(0, TAVCustomVideoProfile::kMaxQuality);
+    spnQuality->setToolTip(tr("数值越小画质越好、文件越大(H.264/H.265 常用 18–28,AV1/VP9 常用 24–40)"));
+    chkFitInside = new QCheckBox(tr("画面尺寸为上限(只缩小,保持比例)"), grpVideo);
+    chkFitInside->setObjectName("chkFitInside");
+    video->addRow(tr("码率控制"), cbbRateControl);
+    video->addRow(tr("质量(CRF)"), spnQuality);
+    video->addRow(chkFitInside);
     groups->addWidget(grpAudio, 1);
     groups->addWidget(grpVideo, 1);
     layout->addLayout(groups);
@@ -87,6 +100,9 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     for (QComboBox* box : {cbbFormat, cbbSampleRate, cbbAudioEncoder, cbbChannels, cbbAudioBitrate,
                            cbbFrameSize, cbbVideoEncoder, cbbFrameRate, cbbVideoBitrate})
         connect(box, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
+    connect(cbbRateControl, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
+    connect(spnQuality, &QSpinBox::valueChanged, this, &TFrameProfile::Changed);
+    connect(chkFitInside, &QCheckBox::toggled, this, &TFrameProfile::Changed);
     connect(edtExtension, &QLineEdit::textChanged, this, &TFrameProfile::Changed);
     connect(edtDescript, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (loading_ || profile_ == nullptr)
@@ -98,8 +114,20 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
 }
 
 void TFrameProfile::Changed() {
-    if (!loading_ && profile_ != nullptr)
+    if (!loading_ && profile_ != nullptr) {
         ApplyToProfile();
+        UpdateRateControls();
+    }
+}
+
+void TFrameProfile::UpdateRateControls() {
+    const auto* v = qobject_cast<const TAVCustomVideoProfile*>(profile_);
+    const bool can = v != nullptr && TAVCustomVideoProfile::EncoderTakesQuality(v->VideoEncoder());
+    const bool by_quality = v != nullptr && v->EncodesByQuality();
+    cbbRateControl->setEnabled(can);
+    spnQuality->setEnabled(by_quality);
+    cbbVideoBitrate->setEnabled(v != nullptr && !by_quality);
+    chkFitInside->setEnabled(v != nullptr);
 }
 
 void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
@@ -117,6 +145,12 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
         cbbVideoBitrate->setCurrentIndex(
             cbbVideoBitrate->findText(QString::number(video_profile->VideoBitrate())));
     }
+    cbbRateControl->setCurrentIndex(video_profile == nullptr            ? -1
+                                    : video_profile->EncodesByQuality() ? 1
+                                                                        : 0);
+    spnQuality->setValue(video_profile == nullptr ? 0 : video_profile->Quality());
+    chkFitInside->setChecked(video_profile != nullptr && video_profile->FitInside());
+    UpdateRateControls();
     if (profile != nullptr) {
         cbbAudioEncoder->setCurrentIndex(static_cast<int>(profile->AudioEncoder()));
         cbbChannels->setCurrentIndex(static_cast<int>(profile->AudioChannels()));
@@ -165,6 +199,14 @@ void TFrameProfile::ApplyToProfile() {
             v->SetFrameRate(static_cast<TCustomFrameRate>(cbbFrameRate->currentIndex()));
         if (cbbVideoBitrate->currentIndex() >= 0)
             v->SetVideoBitrate(cbbVideoBitrate->currentText().toInt());
+        // The choice counts only where it is open: an encoder without quality keeps the mode
+        // stored, which it encodes at a bit rate anyway.
+        if (TAVCustomVideoProfile::EncoderTakesQuality(v->VideoEncoder()) &&
+            cbbRateControl->currentIndex() >= 0)
+            v->SetRateControl(cbbRateControl->currentIndex() == 1 ? TAVCustomVideoProfile::rcQuality
+                                                                  : TAVCustomVideoProfile::rcBitrate);
+        v->SetQuality(spnQuality->value());
+        v->SetFitInside(chkFitInside->isChecked());
     }
 }
 

@@ -3,9 +3,11 @@
 // controls that have a selection back into the shown profile at once.
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QSpinBox;
 
 namespace vc {
 class TAVCustomAudioProfile;
@@ -37,6 +39,10 @@ public:
     QComboBox* cbbVideoEncoder;
     QComboBox* cbbFrameRate;
     QComboBox* cbbVideoBitrate;
+    // Bit rate or quality: the choice is open for encoders that can encode by quality.
+    QComboBox* cbbRateControl;
+    QSpinBox* spnQuality;
+    QCheckBox* chkFitInside;
 
 signals:
     // The description as typed, after it was written into the profile.
@@ -44,6 +50,8 @@ signals:
 
 private:
     void Changed();
+    // Opens the rate controls that apply to the shown profile.
+    void UpdateRateControls();
     TAVCustomAudioProfile* profile_ = nullptr;
     bool loading_ = false;
 };

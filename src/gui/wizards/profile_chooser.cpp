@@ -24,8 +24,11 @@ const char* const kEverydayProfile = "H.264/MPEG-4 AVC Video (*.mp4)";
 
 // The built-in categories with Chinese names, for the translation tools; the context is the one
 // lupdate gives the desktop's classes (see i18n/update_ts.sh).
-[[maybe_unused]] const char* const kBuiltInCategories[] = {QT_TRANSLATE_NOOP("CatalogueCategories", "视频"),
-                                                           QT_TRANSLATE_NOOP("CatalogueCategories", "音频")};
+[[maybe_unused]] const char* const kBuiltInCategories[] = {
+    QT_TRANSLATE_NOOP("CatalogueCategories", "视频"), QT_TRANSLATE_NOOP("CatalogueCategories", "音频"),
+    QT_TRANSLATE_NOOP("CatalogueCategories", "高画质MP4"),
+    QT_TRANSLATE_NOOP("CatalogueCategories", "新一代视频"),
+    QT_TRANSLATE_NOOP("CatalogueCategories", "新一代音频")};
 } // namespace
 
 QString CatalogueCategoryText(const QString& stored_name) {

@@ -33,6 +33,8 @@ struct Row {
     int video_bitrate = 0; // kbit/s
     V::TAVAspectRatio aspect = V::AR_NONE;
     const char* options = nullptr; // "|" between lines
+    int quality = -1;              // the constant rate factor of a profile that encodes by quality
+    bool fit_inside = false;       // the frame size is a box, not the output's size
     // target and image profiles
     T::TAVTarget target = T::pal;
     I::TAVImageType image_type = I::bitmap;
@@ -62,6 +64,13 @@ constexpr Row Video(const char* d, const char* e, const char* c, int rate, A::TC
     r.video_bitrate = vkbps;
     r.aspect = ar;
     r.options = options;
+    return r;
+}
+
+// A video row that encodes by quality; with `fit_inside` its frame size is a box.
+constexpr Row ByQuality(Row r, int crf, bool fit_inside = false) {
+    r.quality = crf;
+    r.fit_inside = fit_inside;
     return r;
 }
 
@@ -269,6 +278,31 @@ const Row kBuiltInTable[] = {
 
     Video("MTS-H264 Transport Stream (*.mts)", ".mts", "HD Video", 48000, AC3, stereo2, 256, F_NONE, 0, 0, H264, r25, 8000),
 };
+
+// Encoder speeds for today's codecs: the libraries' defaults of AV1 and VP9 are slow enough to
+// take minutes for a minute of HD video.
+constexpr const char* kAv1Speed = "preset=8";
+constexpr const char* kVp9Speed = "deadline=good|cpu-used=4|row-mt=1";
+// x265 prints its settings and statistics on the terminal unless told otherwise; the log has them.
+constexpr const char* kX265Quiet = "x265-params=log-level=warning";
+
+// Today's codecs, encoded by quality; appended after the table above, in categories of their own.
+const Row kModernTable[] = {
+    ByQuality(Video("H.264 MP4 - Quality, Source Size (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4,    0,    0, H264, rOriginal, 8000), 22),
+    ByQuality(Video("H.264 MP4 - Quality, up to 1080p (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1920, 1080, H264, rOriginal, 8000), 22, true),
+    ByQuality(Video("H.264 MP4 - Quality, up to 720p (*.mp4)",          ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1280,  720, H264, rOriginal, 5000), 22, true),
+    ByQuality(Video("H.265/HEVC MP4 - Quality, Source Size (*.mp4)",    ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4,    0,    0, H265, rOriginal, 5000, AR_NONE, kX265Quiet), 26),
+    ByQuality(Video("H.265/HEVC MP4 - Quality, up to 1080p (*.mp4)",    ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1920, 1080, H265, rOriginal, 5000, AR_NONE, kX265Quiet), 26, true),
+    ByQuality(Video("H.265/HEVC MP4 - Quality, up to 720p (*.mp4)",     ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1280,  720, H265, rOriginal, 3000, AR_NONE, kX265Quiet), 26, true),
+    ByQuality(Video("AV1 Matroska Video (*.mkv)",                       ".mkv", "新一代视频", 48000, OPUS, stereo2, 128, F_MKV,  0, 0, AV1, rOriginal, 4000, AR_NONE, kAv1Speed), 32),
+    ByQuality(Video("AV1 MP4 Video (*.mp4)",                            ".mp4", "新一代视频", 48000, AAC,  stereo2, 160, F_MP4,  0, 0, AV1, rOriginal, 4000, AR_NONE, kAv1Speed), 32),
+    ByQuality(Video("VP9 + Opus WebM Video (*.webm)",                   ".webm", "新一代视频", 48000, OPUS, stereo2, 128, F_WEBM, 0, 0, VP9, rOriginal, 4000, AR_NONE, kVp9Speed), 32),
+    Video("Same as Source - Streams Copied (*.mkv)",                    ".mkv", "新一代视频", 0, AUDIO_COPY, stereo2, 0, F_MKV, 0, 0, VIDEO_COPY, rOriginal, 0),
+    Audio("Opus Audio (*.opus)",                  ".opus", "新一代音频", 48000, OPUS, stereo2, 128, F_NONE),
+    Audio("FLAC Lossless Audio (*.flac)",         ".flac", "新一代音频",     0, FLAC, stereo2,   0, F_NONE),
+    Audio("ALAC Apple Lossless Audio (*.m4a)",    ".m4a",  "新一代音频",     0, ALAC, stereo2,   0, F_IPOD),
+    Audio("AAC Audio (*.m4a)",                    ".m4a",  "新一代音频", 48000, AAC,  stereo2, 192, F_IPOD),
+};
 // clang-format on
 
 TAVProfile* CreateProfile(const Row& row, QObject* owner) {
@@ -285,6 +319,11 @@ TAVProfile* CreateProfile(const Row& row, QObject* owner) {
             video->SetFrameRate(row.frame_rate);
             video->SetVideoBitrate(row.video_bitrate);
             video->SetFrameAspectRatio(row.aspect);
+            if (row.quality >= 0) {
+                video->SetRateControl(V::rcQuality);
+                video->SetQuality(row.quality);
+            }
+            video->SetFitInside(row.fit_inside);
             audio = video;
         } else {
             audio = new TAVCustomAudioProfile(owner);
@@ -338,11 +377,18 @@ QStringList BuiltInCategories() {
             QStringLiteral("IPad"),          QStringLiteral("IPhone"),      QStringLiteral("IPod"),
             QStringLiteral("Zune"),          QStringLiteral("Xbox"),        QStringLiteral("Windows Mobile"),
             QStringLiteral("Android Phone"), QStringLiteral("PS3"),         QStringLiteral("PSP"),
-            QStringLiteral("Apple TV"),      QStringLiteral("VCD"),         QStringLiteral("DV")};
+            QStringLiteral("Apple TV"),      QStringLiteral("VCD"),         QStringLiteral("DV"),
+            QStringLiteral("高画质MP4"),     QStringLiteral("新一代视频"),  QStringLiteral("新一代音频")};
 }
 
 void AddBuiltInProfiles(TAVProfileList& list) {
     for (const Row& row : kBuiltInTable)
+        CreateProfile(row, &list)->SetProfileList(&list);
+    AddModernProfiles(list);
+}
+
+void AddModernProfiles(TAVProfileList& list) {
+    for (const Row& row : kModernTable)
         CreateProfile(row, &list)->SetProfileList(&list);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The catalogue the program starts with: 21 categories and 147 built-in profiles.
+// The catalogue the program starts with: the 21 categories and 147 profiles of the classic table,
+// then three categories of today's codecs with their 14 profiles.
 #include "model/profiles/profile_list.h"
 
 #include <QStringList>
@@ -7,11 +8,16 @@
 
 namespace vc {
 
-// The 21 category names in display order.
+// The category names in display order.
 QStringList BuiltInCategories();
 
-// Appends the 147 built-in profiles, in catalogue order, to `list`; the list owns them.
+inline constexpr int kClassicProfileCount = 147;
+inline constexpr int kModernProfileCount = 14;
+
+// Appends the built-in profiles, in catalogue order, to `list`; the list owns them.
 void AddBuiltInProfiles(TAVProfileList& list);
+// Appends only the profiles of today's codecs (the last kModernProfileCount of the built-in ones).
+void AddModernProfiles(TAVProfileList& list);
 
 // A catalogue with the built-in categories and profiles.
 std::unique_ptr<TAVProfileList> CreateBuiltInCatalogue();

@@ -64,6 +64,10 @@ bool IniFile::HasKey(const QString& section, const QString& key) const {
     return data_->ini.GetValue(section.toStdString().c_str(), key.toStdString().c_str(), nullptr) != nullptr;
 }
 
+void IniFile::DeleteKey(const QString& section, const QString& key) {
+    data_->ini.Delete(section.toStdString().c_str(), key.toStdString().c_str());
+}
+
 QStringList IniFile::Keys(const QString& section) const {
     CSimpleIniA::TNamesDepend keys;
     data_->ini.GetAllKeys(section.toStdString().c_str(), keys);

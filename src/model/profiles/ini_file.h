@@ -41,6 +41,8 @@ public:
     double ReadFloat(const QString& section, const QString& key, double fallback) const;
     void WriteFloat(const QString& section, const QString& key, double value);
     bool HasKey(const QString& section, const QString& key) const;
+    // Removes the key when it is there.
+    void DeleteKey(const QString& section, const QString& key);
     // The keys of `section` in file order.
     QStringList Keys(const QString& section) const;
 

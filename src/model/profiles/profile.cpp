@@ -112,7 +112,8 @@ void TAVCustomAudioProfile::SaveToIni(IniFile& ini, int number) const {
 void TAVCustomAudioProfile::LoadFromIni(const IniFile& ini, int number) {
     TAVProfile::LoadFromIni(ini, number);
     SetSampleRate(ini.ReadInteger(kSection, Key("SampleRate", number), SampleRate()));
-    SetAudioEncoder(ReadEnum(ini, Key("AudioEncoder", number), AudioEncoder(), 8));
+    SetAudioEncoder(ReadEnum(ini, Key("AudioEncoder", number), AudioEncoder(),
+                             static_cast<int>(AudioEncoderNames.size())));
     SetAudioChannels(ReadEnum(ini, Key("AudioChannels", number), AudioChannels(), 2));
     SetAudioBitrate(ini.ReadFloat(kSection, Key("AudioBitrate", number), AudioBitrate()));
     SetFormat(ReadEnum(ini, Key("Format", number), Format(), 18));
@@ -126,6 +127,12 @@ bool TAVCustomAudioProfile::Apply(TAVConvertOptions* options) {
     TAudioOptions* audio = options->AudioOptions();
     if (audio->AudioStreamCopy())
         return true; // the audio is copied untouched
+    if (AudioEncoder() == AUDIO_COPY) {
+        audio->SetAudioStreamCopy(true);
+        if (const char* format = Lookup(FormatCodecNames, Format(), "format"); *format != '\0')
+            options->SetOutputFormat(QString::fromLatin1(format));
+        return true;
+    }
 
     audio->SetEncoderAudioCodecName(
         QString::fromLatin1(Lookup(AudioEncoderCodecNames, AudioEncoder(), "audio encoder")));
@@ -184,21 +191,51 @@ void TAVCustomVideoProfile::SaveToIni(IniFile& ini, int number) const {
     ini.WriteInteger(kSection, Key("VideoEncoder", number), VideoEncoder());
     ini.WriteInteger(kSection, Key("FrameRate", number), FrameRate());
     ini.WriteInteger(kSection, Key("VideoBitrate", number), VideoBitrate());
+    // Written only when used, so a file of bit-rate profiles is what it always was; a key left
+    // from an earlier save under this number goes.
+    if (RateControl() == rcQuality)
+        ini.WriteInteger(kSection, Key("Quality", number), Quality());
+    else
+        ini.DeleteKey(kSection, Key("Quality", number));
+    if (FitInside())
+        ini.WriteBool(kSection, Key("FitInside", number), true);
+    else
+        ini.DeleteKey(kSection, Key("FitInside", number));
 }
 
 void TAVCustomVideoProfile::LoadFromIni(const IniFile& ini, int number) {
     TAVCustomAudioProfile::LoadFromIni(ini, number);
     SetFrameWidth(ini.ReadInteger(kSection, Key("FrameWidth", number), FrameWidth()));
     SetFrameHeight(ini.ReadInteger(kSection, Key("FrameHeight", number), FrameHeight()));
-    SetVideoEncoder(ReadEnum(ini, Key("VideoEncoder", number), VideoEncoder(), 9));
+    SetVideoEncoder(ReadEnum(ini, Key("VideoEncoder", number), VideoEncoder(),
+                             static_cast<int>(VideoEncoderNames.size())));
     SetFrameRate(ReadEnum(ini, Key("FrameRate", number), FrameRate(), 8));
     SetVideoBitrate(ini.ReadInteger(kSection, Key("VideoBitrate", number), VideoBitrate()));
+    // A profile stored with a quality encodes by quality.
+    const QString quality = Key("Quality", number);
+    if (ini.HasKey(kSection, quality)) {
+        const int value = ini.ReadInteger(kSection, quality, -1);
+        if (value >= 0 && value <= kMaxQuality) {
+            SetQuality(value);
+            SetRateControl(rcQuality);
+        }
+    }
+    SetFitInside(ini.ReadBool(kSection, Key("FitInside", number), FitInside()));
+}
+
+bool TAVCustomVideoProfile::EncoderTakesQuality(TCustomVideoEncoder encoder) {
+    return encoder == H264 || encoder == H265 || encoder == AV1 || encoder == VP9;
 }
 
 bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
     TAVCustomAudioProfile::Apply(options);
     TVideoOptions* video = options->VideoOptions();
     video->SetVideoDisable(false);
+    if (VideoEncoder() == VIDEO_COPY) {
+        video->SetVideoStreamCopy(true); // size, rate and bit rate are the source's
+        video->SetPass(Pass());
+        return true;
+    }
 
     video->SetEncoderVideoCodecName(
         QString::fromLatin1(Lookup(VideoEncoderCodecNames, VideoEncoder(), "video encoder")));
@@ -208,6 +245,10 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
     case RV20:
     case FLV: options->SetThreadCount(1); break;
     case H264: {
+        // By quality the encoder's own preset serves: the tuning lines below are of a bit-rate
+        // recipe, and their level would refuse pictures larger than 1080p.
+        if (EncodesByQuality())
+            break;
         TAVX264Profile x264;
         x264.SetPreset(TAVX264Profile::basic);
         x264.Apply(options);
@@ -222,7 +263,15 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
         video->SetFrameWidth(FrameWidth());
     if (FrameHeight() > 0)
         video->SetFrameHeight(FrameHeight());
-    video->SetBitrate(VideoBitrate() * 1000);
+    if (FitInside() && FrameWidth() > 0 && FrameHeight() > 0)
+        video->SetPictureShape(TVideoOptions::psFitInside);
+    if (EncodesByQuality()) {
+        video->SetConstantRateFactor(Quality());
+        video->SetBitrate(0);
+    } else {
+        video->SetConstantRateFactor(-1);
+        video->SetBitrate(VideoBitrate() * 1000);
+    }
     if (FrameAspectRatio() == AR4_3)
         video->SetFrameAspectRatio(4.0f / 3.0f);
     video->SetPass(Pass());
@@ -244,6 +293,9 @@ void TAVCustomVideoProfile::Assign(const TPersistent* source) {
         SetVideoBitrate(s->VideoBitrate());
         SetPass(s->Pass());
         SetFrameAspectRatio(s->FrameAspectRatio());
+        SetRateControl(s->RateControl());
+        SetQuality(s->Quality());
+        SetFitInside(s->FitInside());
     }
 }
 

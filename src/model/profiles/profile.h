@@ -76,7 +76,21 @@ class TAVCustomAudioProfile : public TAVProfile {
     Q_PROPERTY(QStringList Options READ Options WRITE SetOptions)
 
 public:
-    enum TCustomAudioEncoder : int { AAC, WMAV2, AC3, MP2, MP3, PCM_S16LE, RA1, AMR_NB };
+    // AUDIO_COPY copies the source's sound as it is.
+    enum TCustomAudioEncoder : int {
+        AAC,
+        WMAV2,
+        AC3,
+        MP2,
+        MP3,
+        PCM_S16LE,
+        RA1,
+        AMR_NB,
+        OPUS,
+        FLAC,
+        ALAC,
+        AUDIO_COPY
+    };
     Q_ENUM(TCustomAudioEncoder)
     enum TCustomAudioChannels : int { mono1, stereo2 };
     Q_ENUM(TCustomAudioChannels)
@@ -144,11 +158,33 @@ class TAVCustomVideoProfile : public TAVCustomAudioProfile {
     Q_PROPERTY(int VideoBitrate READ VideoBitrate WRITE SetVideoBitrate)
     Q_PROPERTY(int Pass READ Pass WRITE SetPass)
     Q_PROPERTY(TAVAspectRatio FrameAspectRatio READ FrameAspectRatio WRITE SetFrameAspectRatio)
+    Q_PROPERTY(TVideoRateControl RateControl READ RateControl WRITE SetRateControl)
+    Q_PROPERTY(int Quality READ Quality WRITE SetQuality)
+    Q_PROPERTY(bool FitInside READ FitInside WRITE SetFitInside)
     Q_PROPERTY(TAVFrameSize FrameSize READ FrameSize)
 
 public:
-    enum TCustomVideoEncoder : int { H263, H264, MPEG4, WMV2, MPEG2VIDEO, MSMPEGV3, RV20, XVID, FLV };
+    // VIDEO_COPY copies the source's pictures as they are.
+    enum TCustomVideoEncoder : int {
+        H263,
+        H264,
+        MPEG4,
+        WMV2,
+        MPEG2VIDEO,
+        MSMPEGV3,
+        RV20,
+        XVID,
+        FLV,
+        H265,
+        AV1,
+        VP9,
+        VIDEO_COPY
+    };
     Q_ENUM(TCustomVideoEncoder)
+    // rcBitrate encodes at VideoBitrate; rcQuality at the constant rate factor Quality, for the
+    // encoders that have one (the others keep encoding at VideoBitrate).
+    enum TVideoRateControl : int { rcBitrate, rcQuality };
+    Q_ENUM(TVideoRateControl)
     enum TCustomFrameRate : int { rOriginal, r1499, r20, r2397, r24, r25, r2997, r30 };
     Q_ENUM(TCustomFrameRate)
     enum TAVAspectRatio : int { AR_NONE, AR4_3 };
@@ -211,6 +247,23 @@ public:
     void SetPass(int v) { pass_ = v; }
     TAVAspectRatio FrameAspectRatio() const { return frame_aspect_ratio_; }
     void SetFrameAspectRatio(TAVAspectRatio v) { frame_aspect_ratio_ = v; }
+    TVideoRateControl RateControl() const { return rate_control_; }
+    void SetRateControl(TVideoRateControl v) { rate_control_ = v; }
+    static constexpr int kMaxQuality = 63;
+    // The constant rate factor: lower is better and bigger (0..51 for H.264 and H.265, 0..63 for
+    // AV1 and VP9).
+    int Quality() const { return quality_; }
+    void SetQuality(int v) { quality_ = v; }
+    // The frame size is a box the picture is fitted inside, its shape kept and never enlarged,
+    // rather than the output's exact size.
+    bool FitInside() const { return fit_inside_; }
+    void SetFitInside(bool v) { fit_inside_ = v; }
+    // Whether the encoder can encode by quality (it has a constant rate factor).
+    static bool EncoderTakesQuality(TCustomVideoEncoder encoder);
+    // Encodes by quality: rcQuality with an encoder that can.
+    bool EncodesByQuality() const {
+        return rate_control_ == rcQuality && EncoderTakesQuality(video_encoder_);
+    }
     // The first FrameSizeTable entry of exactly this width and height, else fsOriginal.
     TAVFrameSize FrameSize() const;
 
@@ -232,6 +285,9 @@ private:
     int video_bitrate_ = 0;
     int pass_ = 0;
     TAVAspectRatio frame_aspect_ratio_ = AR_NONE;
+    TVideoRateControl rate_control_ = rcBitrate;
+    int quality_ = 23;
+    bool fit_inside_ = false;
 };
 
 // The wizards' form of Apply: writes the recipe into the converter's ConvertOptions.
@@ -243,6 +299,7 @@ using TCustomAVFormat = TAVCustomAudioProfile::TCustomAVFormat;
 using TCustomVideoEncoder = TAVCustomVideoProfile::TCustomVideoEncoder;
 using TCustomFrameRate = TAVCustomVideoProfile::TCustomFrameRate;
 using TAVAspectRatio = TAVCustomVideoProfile::TAVAspectRatio;
+using TVideoRateControl = TAVCustomVideoProfile::TVideoRateControl;
 using TAVFrameSize = TAVCustomVideoProfile::TAVFrameSize;
 
 } // namespace vc

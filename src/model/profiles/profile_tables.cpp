@@ -43,10 +43,11 @@ const std::array<TFrameSize, 38> FrameSizeTable = {{
     {"1440x1080", 1440, 1080},
 }};
 
-const std::array<const char*, 9> VideoEncoderNames = {"H263",     "H264", "MPEG4", "WMV2", "MPEG2VIDEO",
-                                                      "MSMPEGV3", "RV20", "XVID",  "FLV"};
-const std::array<const char*, 8> AudioEncoderNames = {"AAC", "WMAV2",     "AC3", "MP2",
-                                                      "MP3", "PCM_S16LE", "RA1", "AMR_NB"};
+const std::array<const char*, 13> VideoEncoderNames = {"H263",     "H264", "MPEG4", "WMV2", "MPEG2VIDEO",
+                                                       "MSMPEGV3", "RV20", "XVID",  "FLV",  "H265",
+                                                       "AV1",      "VP9",  "COPY"};
+const std::array<const char*, 12> AudioEncoderNames = {"AAC", "WMAV2",  "AC3",  "MP2",  "MP3",  "PCM_S16LE",
+                                                       "RA1", "AMR_NB", "OPUS", "FLAC", "ALAC", "COPY"};
 const std::array<const char*, 18> FormatNames = {"NONE", "RM",  "MP4", "ASF",  "AVI",  "3GP",
                                                  "3GP2", "FLV", "MOV", "PSP",  "IPOD", "SVCD",
                                                  "VCD",  "VOB", "DVD", "WEBM", "AC3",  "MKV"};
@@ -66,10 +67,12 @@ const std::array<TRationalValue, 8> CustomFrameRates = {{
 }};
 const std::array<TRationalValue, 3> TargetFrameRates = {{{25, 1}, {30000, 1001}, {24000, 1001}}};
 
-const std::array<const char*, 8> AudioEncoderCodecNames = {
-    "libfaac", "wmav2", "ac3", "mp2", "libmp3lame", "pcm_s16le", "real_144", "libopencore_amrnb"};
-const std::array<const char*, 9> VideoEncoderCodecNames = {
-    "h263", "libx264", "mpeg4", "wmv2", "mpeg2video", "msmpeg4", "rv20", "libxvid", "flv"};
+const std::array<const char*, 12> AudioEncoderCodecNames = {
+    "libfaac", "wmav2", "ac3",  "mp2", "libmp3lame", "pcm_s16le", "real_144", "libopencore_amrnb",
+    "libopus", "flac",  "alac", ""};
+const std::array<const char*, 13> VideoEncoderCodecNames = {
+    "h263",    "libx264", "mpeg4",   "wmv2",      "mpeg2video", "msmpeg4", "rv20",
+    "libxvid", "flv",     "libx265", "libsvtav1", "libvpx-vp9", ""};
 const std::array<const char*, 18> FormatCodecNames = {"",    "rm",  "mp4", "asf",  "avi",  "3gp",
                                                       "3g2", "flv", "mov", "psp",  "ipod", "svcd",
                                                       "vcd", "vob", "dvd", "webm", "ac3",  "matroska"};

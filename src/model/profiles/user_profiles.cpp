@@ -5,6 +5,7 @@
 #include "model/profiles/builtin_profiles.h"
 #include "model/profiles/ini_file.h"
 #include "model/profiles/profile.h"
+#include "model/profiles/profile_tables.h"
 #include "platform/message_sink.h"
 #include "platform/user_folders.h"
 
@@ -19,6 +20,9 @@
 namespace vc {
 namespace {
 const QString kSection = QString::fromLatin1(kProfileSection);
+// The catalogue a file was saved from: 1 (no key) the classic table, 2 with today's codecs.
+constexpr const char* kCatalogueVersionKey = "CatalogueVersion";
+constexpr int kCatalogueVersion = 2;
 
 // One more than the highest N of the "DescriptionN" keys: the profiles the file can hold.
 int ProfilesHeld(const IniFile& ini) {
@@ -58,10 +62,18 @@ void CheckValues(const IniFile& ini, int number, std::vector<std::string>& notes
         const char* key;
         int end; // values from 0 up to, not including, this; 0: any number
     };
-    static const Whole kWholes[] = {{"IsVideo", 0},       {"SampleRate", 0},   {"AudioEncoder", 8},
-                                    {"AudioChannels", 2}, {"Format", 18},      {"FrameWidth", 0},
-                                    {"FrameHeight", 0},   {"VideoEncoder", 9}, {"FrameRate", 8},
-                                    {"VideoBitrate", 0}};
+    static const Whole kWholes[] = {{"IsVideo", 0},
+                                    {"SampleRate", 0},
+                                    {"AudioEncoder", static_cast<int>(AudioEncoderNames.size())},
+                                    {"AudioChannels", 2},
+                                    {"Format", 18},
+                                    {"FrameWidth", 0},
+                                    {"FrameHeight", 0},
+                                    {"VideoEncoder", static_cast<int>(VideoEncoderNames.size())},
+                                    {"FrameRate", 8},
+                                    {"VideoBitrate", 0},
+                                    {"Quality", TAVCustomVideoProfile::kMaxQuality + 1},
+                                    {"FitInside", 0}};
     for (const Whole& w : kWholes) {
         const QString key = TAVProfile::Key(w.key, number);
         if (!ini.HasKey(kSection, key))
@@ -144,11 +156,16 @@ std::vector<std::string> LoadUserProfiles(TAVProfileList& list, const QString& p
         profile->LoadFromIni(ini, i);
         profile->SetProfileList(&list);
     }
+    // A file saved before the profiles of today's codecs existed never offered them: they join
+    // its profiles. Once saved, the file holds them (or their deletion).
+    if (ini.ReadInteger(kSection, QString::fromLatin1(kCatalogueVersionKey), 1) < kCatalogueVersion)
+        AddModernProfiles(list);
     return notes;
 }
 
 void SaveUserProfiles(const TAVProfileList& list, const QString& path) {
     IniFile ini(path);
+    ini.WriteInteger(kSection, QString::fromLatin1(kCatalogueVersionKey), kCatalogueVersion);
     int number = 0;
     for (int i = 0; i < list.Count(); ++i) {
         if (const auto* profile = qobject_cast<const TAVCustomAudioProfile*>(list.Profiles(i))) {

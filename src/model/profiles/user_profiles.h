@@ -24,11 +24,13 @@ public:
 // "ProfileCount", a last line without its line break) gives every profile it holds whole. A value
 // that does not read leaves that value at its default. Returns one line for each such thing
 // ("SampleRate2: 'x' is not a number"). Throws vc::Error when the file cannot be read,
-// EDamagedProfiles when its content is damaged; the list is then left untouched.
+// EDamagedProfiles when its content is damaged; the list is then left untouched. A file saved
+// before the profiles of today's codecs existed (no "CatalogueVersion" 2) gets those appended.
 std::vector<std::string> LoadUserProfiles(TAVProfileList& list, const QString& path);
 
-// Writes every editable profile of `list`, numbered from 0 in catalogue order, and "ProfileCount"
-// into the file, keeping whatever else the file holds. Throws vc::Error("Unable to write to <path>").
+// Writes "CatalogueVersion", every editable profile of `list` numbered from 0 in catalogue order, and
+// "ProfileCount" into the file, keeping whatever else the file holds. Throws vc::Error("Unable to write to
+// <path>").
 void SaveUserProfiles(const TAVProfileList& list, const QString& path);
 
 // The catalogue as the program starts with it: the built-in table, then the user profile file at

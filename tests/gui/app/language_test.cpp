@@ -44,6 +44,21 @@ TEST(Language, EnglishComesFromTheEmbeddedCatalogueAndChineseIsTheSource) {
     EXPECT_EQ(QCoreApplication::translate("vc::TaskTexts", "任务列表"), "任务列表");
 }
 
+// Dates in the lists read in the interface's language, whatever the system locale speaks.
+TEST(Language, DatesFollowTheInterfaceLanguage) {
+    auto& app = *QCoreApplication::instance();
+    const QDate date(2026, 12, 11);
+    ASSERT_TRUE(i18n::InstallTranslations(app, "zh"));
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+    EXPECT_FALSE(QLocale().toString(date, "MMMM").contains("Dec"))
+        << QLocale().toString(date, "MMMM").toStdString();
+    ASSERT_TRUE(i18n::InstallTranslations(app, "en"));
+    EXPECT_EQ(QLocale().language(), QLocale::English);
+    EXPECT_EQ(QLocale().toString(date, "MMMM"), "December");
+    EXPECT_EQ(i18n::LocaleForLanguage("zh").language(), QLocale::Chinese);
+    ASSERT_TRUE(i18n::InstallTranslations(app, "zh"));
+}
+
 // A text added to a window without its English would show Chinese in the English interface.
 TEST(Language, EveryCatalogueTextHasItsTranslation) {
     const QDir dir(QString::fromStdString((test::SourceDir() / "src/gui/i18n").string()));

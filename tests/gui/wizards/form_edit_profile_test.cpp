@@ -12,9 +12,11 @@
 #include "support/recording_message_sink.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QToolButton>
 
 namespace vc::test {
@@ -99,6 +101,43 @@ TEST_F(ProfileEditor, DeletingTheLastProfileOfACategoryLeavesNoneAndTheWizardCop
     form.Chooser->ShowEditedProfile(nullptr);
     EXPECT_EQ(form.Chooser->cbbProfile->findText("VOB MPEG2 PS Format (*.vob)"), -1);
     EXPECT_EQ(form.Chooser->cbbProfile->currentIndex(), 0);
+}
+
+// Bit rate or quality: the choice is open for encoders with a constant rate factor, and the
+// controls of the mode not chosen are closed.
+TEST_F(ProfileEditor, QualityModeChoosesTheFactorInsteadOfTheBitRate) {
+    auto* hevc = qobject_cast<TAVCustomVideoProfile*>(
+        catalogue_->FindProfile("H.265/HEVC MP4 - Quality, up to 720p (*.mp4)"));
+    ASSERT_NE(hevc, nullptr);
+    TFormEditProfile editor(*catalogue_, UserProfilesPath());
+    editor.OpenOnProfile(hevc);
+    gui::TFrameProfile& frame = *editor.FrameProfile;
+    EXPECT_EQ(frame.cbbRateControl->currentIndex(), 1);
+    EXPECT_EQ(frame.spnQuality->value(), 26);
+    EXPECT_TRUE(frame.spnQuality->isEnabled());
+    EXPECT_FALSE(frame.cbbVideoBitrate->isEnabled());
+    EXPECT_TRUE(frame.chkFitInside->isChecked());
+
+    frame.spnQuality->setValue(30);
+    EXPECT_EQ(hevc->Quality(), 30);
+    frame.chkFitInside->setChecked(false);
+    EXPECT_FALSE(hevc->FitInside());
+    frame.cbbRateControl->setCurrentIndex(0);
+    EXPECT_EQ(hevc->RateControl(), TAVCustomVideoProfile::rcBitrate);
+    EXPECT_FALSE(frame.spnQuality->isEnabled());
+    EXPECT_TRUE(frame.cbbVideoBitrate->isEnabled());
+    frame.cbbRateControl->setCurrentIndex(1);
+    // An encoder without a factor encodes at the bit rate: the choice closes.
+    frame.cbbVideoEncoder->setCurrentText("MPEG4");
+    EXPECT_FALSE(frame.cbbRateControl->isEnabled());
+    EXPECT_FALSE(frame.spnQuality->isEnabled());
+    EXPECT_TRUE(frame.cbbVideoBitrate->isEnabled());
+    EXPECT_FALSE(hevc->EncodesByQuality());
+
+    editor.OpenOnProfile(catalogue_->FindProfile("Opus Audio (*.opus)"));
+    for (QWidget* video :
+         std::initializer_list<QWidget*>{frame.cbbRateControl, frame.spnQuality, frame.chkFitInside})
+        EXPECT_FALSE(video->isEnabled());
 }
 
 TEST_F(ProfileEditor, NewVideoProfileRoundTripsThroughTheFileAndConverts) {

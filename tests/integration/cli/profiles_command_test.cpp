@@ -46,6 +46,16 @@ TEST_F(ProfilesCommand, ListsCategoriesAndProfilesCaseBlind) {
     EXPECT_NE(details.out.find("3GPP2\t.3g2\tvideo MPEG4 176x144 14.99 fps 192 kbit/s"), std::string::npos)
         << details.out;
 
+    // A profile that encodes by quality shows its factor instead of a bit rate, and its box.
+    const ProcessResult quality = Vconv({"profiles", "--category", "高画质MP4", "--details"});
+    EXPECT_NE(
+        quality.out.find("H.265/HEVC MP4 - Quality, up to 720p (*.mp4)\t.mp4\tvideo H265 up to 1280x720 "
+                         "Original fps quality (constant rate factor 26); audio AAC 48000 Hz"),
+        std::string::npos)
+        << quality.out;
+    const ProcessResult shown = Vconv({"profiles", "--show", "H.264 MP4 - Quality, Source Size (*.mp4)"});
+    EXPECT_NE(shown.out.find("VideoOptions.ConstantRateFactor=22\n"), std::string::npos) << shown.out;
+
     const ProcessResult unknown = Vconv({"profiles", "--category", "Betamax"});
     EXPECT_EQ(unknown.exit_code, 1);
     EXPECT_NE(unknown.err.find("no category named 'Betamax'"), std::string::npos);
@@ -73,7 +83,7 @@ TEST_F(ProfilesCommand, SavedFileIsLoadedAtTheNextStart) {
     const ProcessResult save = Vconv({"profiles", "save"});
     ASSERT_EQ(save.exit_code, 0) << save.err;
     const std::string saved = ReadFile(ProfilesIni());
-    EXPECT_NE(saved.find("ProfileCount=127"), std::string::npos);
+    EXPECT_NE(saved.find("ProfileCount=141"), std::string::npos);
     ASSERT_EQ(Vconv({"profiles", "save"}).exit_code, 0);
     EXPECT_EQ(ReadFile(ProfilesIni()), saved); // save, restart, save: the same file
 

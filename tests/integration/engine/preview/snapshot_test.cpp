@@ -144,6 +144,51 @@ TEST(PreviewSnapshot, EveryClipAtThreeTimes) {
     }
 }
 
+// A transport stream seeks by time, not by key frame: the search can land after the key frame a
+// picture needs, or after the only one when a group of pictures lasts the whole clip. Made here
+// with the traits of real recordings: one key frame (x264's default group on a short clip), and a
+// broadcast clock near 59,857 s whose pictures start 0.12 s after the sound.
+TEST(PreviewSnapshot, TransportStreamsShowThePictureAtAnyTime) {
+    SKIP_UNDER_THREAD_SANITIZER();
+    TempDir dir;
+    struct Clip {
+        std::string name;
+        std::vector<std::string> args;
+    };
+    const std::vector<std::string> picture = {"-f", "lavfi", "-i",
+                                              "testsrc2=size=320x240:rate=25:duration=4"};
+    const std::vector<std::string> sound = {"-f", "lavfi", "-i", "sine=f=440:duration=4"};
+    std::vector<std::string> late = {"-itsoffset", "0.12"};
+    late.insert(late.end(), picture.begin(), picture.end());
+    late.insert(late.end(), sound.begin(), sound.end());
+    for (const char* a : {"-map", "0", "-map", "1", "-c:v", "libx264", "-g", "12", "-c:a", "mp2",
+                          "-output_ts_offset", "59857"})
+        late.emplace_back(a);
+    std::vector<std::string> one_key = picture;
+    for (const char* a : {"-c:v", "libx264", "-g", "250"})
+        one_key.emplace_back(a);
+    for (const Clip& clip : {Clip{"one_key_frame.ts", one_key}, Clip{"late_pictures.ts", late}}) {
+        std::vector<std::string> args = {"-nostdin", "-v", "error", "-y"};
+        args.insert(args.end(), clip.args.begin(), clip.args.end());
+        args.push_back((dir / clip.name).string());
+        ASSERT_EQ(RunProcess("ffmpeg", args).exit_code, 0) << clip.name;
+        int n = 0;
+        for (double at : {0.0, 0.5, 2.0, 3.5}) {
+            const auto ours = dir / (clip.name + std::to_string(n) + ".png");
+            const auto theirs =
+                FfmpegPictureShowing(dir / clip.name, at, dir / ("ref" + std::to_string(n) + ".png"));
+            ++n;
+            try {
+                SavePicturePng(GrabPicture((dir / clip.name).string(), at), ours.string());
+            } catch (const Error& e) {
+                ADD_FAILURE() << clip.name << " at " << at << ": " << e.what();
+                continue;
+            }
+            EXPECT_GE(Psnr(ours, theirs), 45.0) << clip.name << " at " << at;
+        }
+    }
+}
+
 TEST(PreviewSnapshot, ClearErrors) {
     EXPECT_THROW(GrabPicture(Media("garbage.mp4").string(), 1), Error);
     EXPECT_THROW(GrabPicture(Media("audio.mp3").string(), 1), Error);

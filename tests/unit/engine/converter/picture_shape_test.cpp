@@ -31,6 +31,28 @@ TEST(FitPicture, FitsInsideWithEvenSizesAndCentredBars) {
     }
 }
 
+TEST(FitInsideBox, ShrinksToTheBoxNeverEnlargesAndKeepsTheShape) {
+    struct Case {
+        SourcePicture source;
+        int box_w, box_h;
+        int w, h;
+    };
+    const Case cases[] = {
+        {{3840, 2160, {1, 1}}, 1920, 1080, 1920, 1080}, // 4K into 1080p
+        {{1440, 1080, {1, 1}}, 1280, 720, 960, 720},    // 4:3, bound by the height
+        {{1920, 800, {1, 1}}, 1280, 720, 1280, 534},    // cinema, bound by the width; even
+        {{800, 600, {1, 1}}, 1920, 1080, 800, 600},     // smaller: as it is
+        {{1080, 1920, {1, 1}}, 1920, 1080, 608, 1080},  // upright phone
+        {{720, 576, {16, 15}}, 1280, 720, 768, 576},    // PAL 4:3 shown with square pixels
+        {{721, 481, {1, 1}}, 1280, 720, 720, 480},      // odd sides become even, never larger
+    };
+    for (const Case& c : cases) {
+        const PictureSize size = FitInsideBox(c.source, c.box_w, c.box_h);
+        EXPECT_EQ(size.width, c.w) << c.source.width << "x" << c.source.height;
+        EXPECT_EQ(size.height, c.h) << c.source.width << "x" << c.source.height;
+    }
+}
+
 TEST(StandardFrame, FillsWhatTheRecipeLeavesToTheSource) {
     EXPECT_EQ(StandardFrameFor(FrameStandard::kDvd, 0, 0, {25, 1}, {30, 1}).height, 576);
     EXPECT_EQ(StandardFrameFor(FrameStandard::kDvd, 0, 0, {0, 0}, {30, 1}).height, 480);

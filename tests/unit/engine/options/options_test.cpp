@@ -76,7 +76,7 @@ TEST(ConvertOptions, PublishedPropertiesInDeclaredOrderWithDeclaredDefaults) {
               "VideoStreamCopy,VideoCodecTag,VideoLanguage,IntraOnly,VideoQscale,SameQuality,"
               "VideoRcOverrideString,IntraDcPrecision,VideoSyncMethod,TopFieldFirst,ForceFPS,IntraMatrix,"
               "InterMatrix,FrameRate,FrameAspectRatio,MeThreshold,Deinterlace,Pass,MaxFrames,Bitrate,"
-              "ForceKeyFrames,PictureShape,FixedFrameRate");
+              "ForceKeyFrames,PictureShape,FixedFrameRate,ConstantRateFactor");
     EXPECT_EQ(PublishedNames(*o.SubtitleOptions()).join(','),
               "SubtitleLanguage,SubtitleCodecName,SubtitleDisable,SubtitleStreamCopy,SubtitleCodecTag");
     EXPECT_EQ(PublishedNames(*o.MuxerOptions()).join(','),

@@ -22,10 +22,10 @@ QStringList Descriptions(const std::vector<TAVProfile*>& profiles) {
 
 TEST(Catalogue, CategoriesAndTheirProfilesInCatalogueOrder) {
     const auto list = CreateBuiltInCatalogue();
-    ASSERT_EQ(list->Count(), 147);
+    ASSERT_EQ(list->Count(), kClassicProfileCount + kModernProfileCount);
     EXPECT_EQ(list->Categories().join('|'),
               "视频|HD Video|音频|Mobile|MP4|MP3|AVI|Flash Video|Images|IPad|IPhone|IPod|Zune|Xbox|"
-              "Windows Mobile|Android Phone|PS3|PSP|Apple TV|VCD|DV");
+              "Windows Mobile|Android Phone|PS3|PSP|Apple TV|VCD|DV|高画质MP4|新一代视频|新一代音频");
     const std::map<QString, QStringList> expected = {
         {"视频",
          {"DVD MPEG TS(PAL) (*.vob)",
@@ -122,6 +122,16 @@ TEST(Catalogue, CategoriesAndTheirProfilesInCatalogueOrder) {
          {"VOB MPEG2 PS Format (*.vob)", "SVCD PAL (*.mpg)", "SVCD NTSC (*.mpg)", "SVCD Film (*.mpg)",
           "VCD PAL (*.mpg)", "VCD NTSC (*.mpg)", "VCD Film (*.mpg)"}},
         {"DV", {"DV PAL (*.dv)", "DV NTSC (*.dv)", "DV  Film (*.dv)"}},
+        {"高画质MP4",
+         {"H.264 MP4 - Quality, Source Size (*.mp4)", "H.264 MP4 - Quality, up to 1080p (*.mp4)",
+          "H.264 MP4 - Quality, up to 720p (*.mp4)", "H.265/HEVC MP4 - Quality, Source Size (*.mp4)",
+          "H.265/HEVC MP4 - Quality, up to 1080p (*.mp4)", "H.265/HEVC MP4 - Quality, up to 720p (*.mp4)"}},
+        {"新一代视频",
+         {"AV1 Matroska Video (*.mkv)", "AV1 MP4 Video (*.mp4)", "VP9 + Opus WebM Video (*.webm)",
+          "Same as Source - Streams Copied (*.mkv)"}},
+        {"新一代音频",
+         {"Opus Audio (*.opus)", "FLAC Lossless Audio (*.flac)", "ALAC Apple Lossless Audio (*.m4a)",
+          "AAC Audio (*.m4a)"}},
     };
     int listed = 0;
     for (const QString& category : list->Categories()) {
@@ -130,7 +140,7 @@ TEST(Catalogue, CategoriesAndTheirProfilesInCatalogueOrder) {
         EXPECT_EQ(Descriptions(list->ProfilesInCategory(category)), it->second) << category.toStdString();
         listed += static_cast<int>(it->second.size());
     }
-    EXPECT_EQ(listed, 141); // the six uncategorised profiles are under no category name
+    EXPECT_EQ(listed, 141 + kModernProfileCount); // the six uncategorised profiles are under no category name
     // With no category text the uncategorised ones are listed (a wizard without a category).
     const auto uncategorised = list->ProfilesInCategory("");
     EXPECT_EQ(uncategorised.size(), 6u);
@@ -150,7 +160,7 @@ TEST(Catalogue, TableOrderClassesAndTellingRows) {
     EXPECT_EQ(list->Profiles(146)->Description(), "MTS-H264 Transport Stream (*.mts)");
 
     std::map<QString, int> classes;
-    for (int i = 0; i < list->Count(); ++i) {
+    for (int i = 0; i < kClassicProfileCount; ++i) {
         classes[TPersistent::ClassNameOf(list->Profiles(i))]++;
         EXPECT_EQ(list->Profiles(i)->Index(), i);
         EXPECT_EQ(list->Profiles(i)->ProfileList(), list.get());
@@ -223,7 +233,7 @@ TEST(Catalogue, TableOrderClassesAndTellingRows) {
 
     // The patterns of the rows: options and the 4:3 aspect only where listed.
     int with_options = 0, four_three = 0;
-    for (int i = 0; i < list->Count(); ++i) {
+    for (int i = 0; i < kClassicProfileCount; ++i) {
         if (const auto* p = qobject_cast<TAVCustomAudioProfile*>(list->Profiles(i)))
             with_options += p->Options().isEmpty() ? 0 : 1;
         if (const auto* p = qobject_cast<TAVCustomVideoProfile*>(list->Profiles(i)))
@@ -235,22 +245,23 @@ TEST(Catalogue, TableOrderClassesAndTellingRows) {
 
 TEST(Catalogue, IndexClampsAndMembershipFollowsDestruction) {
     auto list = CreateBuiltInCatalogue();
+    const int count = list->Count();
     TAVProfile* moved = list->Profiles(10);
     moved->SetIndex(1000);
-    EXPECT_EQ(moved->Index(), 146);
+    EXPECT_EQ(moved->Index(), count - 1);
     moved->SetIndex(-5);
     EXPECT_EQ(moved->Index(), 0);
     EXPECT_EQ(list->Profiles(0), moved);
 
     TAVProfile* doomed = list->FindProfile("AAC Audio");
     delete doomed; // leaves the list
-    EXPECT_EQ(list->Count(), 146);
+    EXPECT_EQ(list->Count(), count - 1);
     EXPECT_EQ(list->IndexOf(doomed), -1);
 
     TAVProfileList other;
     TAVProfile* wanderer = list->Profiles(5);
     wanderer->SetProfileList(&other);
-    EXPECT_EQ(list->Count(), 145);
+    EXPECT_EQ(list->Count(), count - 2);
     EXPECT_EQ(other.Count(), 1);
     EXPECT_EQ(wanderer->Index(), 0);
     wanderer->SetProfileList(&other); // same list: nothing happens
@@ -259,7 +270,7 @@ TEST(Catalogue, IndexClampsAndMembershipFollowsDestruction) {
     EXPECT_EQ(wanderer->Index(), -1);
     wanderer->SetIndex(3); // in no list: nothing to move
     wanderer->SetProfileList(list.get());
-    EXPECT_EQ(wanderer->Index(), 145);
+    EXPECT_EQ(wanderer->Index(), count - 2);
 
     list->ClearCustomProfiles();
     EXPECT_EQ(list->Count(), 20);

@@ -151,6 +151,75 @@ TEST(CustomAudioProfile, StreamCopyOnlyDisablesVideoAndSubtitles) {
     EXPECT_TRUE(options.CodecOptions().isEmpty());
 }
 
+// By quality, the encoders that have a constant rate factor get it and no bit rate (H.264 without
+// the tuning lines of its bit-rate recipe); the others keep encoding at the bit rate.
+TEST(CustomVideoProfile, QualityModeWritesTheFactorForEncodersThatHaveOne) {
+    struct Case {
+        TCustomVideoEncoder encoder;
+        TVideoRateControl mode;
+        int crf;     // expected ConstantRateFactor
+        int bitrate; // expected bit/s
+    };
+    using V = TAVCustomVideoProfile;
+    const Case cases[] = {
+        {V::H264, V::rcQuality, 22, 0},       {V::H265, V::rcQuality, 22, 0},
+        {V::AV1, V::rcQuality, 22, 0},        {V::VP9, V::rcQuality, 22, 0},
+        {V::MPEG4, V::rcQuality, -1, 900000}, {V::H264, V::rcBitrate, -1, 900000},
+    };
+    for (const Case& c : cases) {
+        V profile;
+        profile.SetVideoEncoder(c.encoder);
+        profile.SetVideoBitrate(900);
+        profile.SetRateControl(c.mode);
+        profile.SetQuality(22);
+        TAVConvertOptions options;
+        options.VideoOptions()->SetConstantRateFactor(30); // left by an earlier profile
+        profile.Apply(&options);
+        SCOPED_TRACE(profile.VideoEncoderName().toStdString() +
+                     (c.mode == V::rcQuality ? " quality" : " bit rate"));
+        EXPECT_EQ(options.VideoOptions()->ConstantRateFactor(), c.crf);
+        EXPECT_EQ(options.VideoOptions()->Bitrate(), c.bitrate);
+        const bool tuned = options.CodecOptions().contains("level=41");
+        EXPECT_EQ(tuned, c.encoder == V::H264 && c.mode == V::rcBitrate);
+    }
+}
+
+TEST(CustomVideoProfile, CopiesAndTheFitInsideBox) {
+    TAVCustomVideoProfile same;
+    same.SetVideoEncoder(TAVCustomVideoProfile::VIDEO_COPY);
+    same.SetAudioEncoder(TAVCustomAudioProfile::AUDIO_COPY);
+    same.SetFormat(TAVCustomAudioProfile::F_MKV);
+    same.SetFrameWidth(640);
+    same.SetFrameHeight(480);
+    same.SetVideoBitrate(900);
+    same.SetAudioBitrate(128);
+    TAVConvertOptions options;
+    same.Apply(&options);
+    EXPECT_TRUE(options.VideoOptions()->VideoStreamCopy());
+    EXPECT_TRUE(options.AudioOptions()->AudioStreamCopy());
+    EXPECT_FALSE(options.VideoOptions()->VideoDisable());
+    EXPECT_EQ(options.OutputFormat(), "matroska");
+    // Nothing of an encoding is written: the streams are the source's.
+    EXPECT_EQ(options.VideoOptions()->EncoderVideoCodecName(), "");
+    EXPECT_EQ(options.AudioOptions()->EncoderAudioCodecName(), "");
+    EXPECT_EQ(options.VideoOptions()->FrameWidth(), 0);
+    EXPECT_EQ(options.VideoOptions()->Bitrate(), 0);
+    EXPECT_EQ(options.AudioOptions()->Bitrate(), 0);
+
+    TAVCustomVideoProfile boxed;
+    boxed.SetVideoEncoder(TAVCustomVideoProfile::H265);
+    boxed.SetFrameWidth(1280);
+    boxed.SetFitInside(true);
+    TAVConvertOptions only_width;
+    boxed.Apply(&only_width);
+    EXPECT_EQ(only_width.VideoOptions()->PictureShape(), TVideoOptions::psFit) << "no box without a height";
+    boxed.SetFrameHeight(720);
+    TAVConvertOptions box;
+    boxed.Apply(&box);
+    EXPECT_EQ(box.VideoOptions()->PictureShape(), TVideoOptions::psFitInside);
+    EXPECT_EQ(box.VideoOptions()->EncoderVideoCodecName(), "libx265");
+}
+
 TEST(CustomAudioProfile, BitrateFormatAndChannels) {
     const std::tuple<double, int> bitrates[] = {{7.4, 7400}, {12.2, 12200}, {128, 128000}, {0, 0}};
     for (const auto& [kbps, bps] : bitrates) {

@@ -82,6 +82,72 @@ TEST(UserProfiles, VideoProfileRoundTripKeepsAllButPassAndAspect) {
     EXPECT_TRUE(ReadAll(path).contains(QString("Category0=音频").toUtf8()));
 }
 
+// A file written before encoding by quality existed reads as it always did, and gets the
+// profiles of today's codecs it never offered; saved again, its old profiles gain no key, and the
+// next start does not add those profiles twice.
+TEST(UserProfiles, AnOlderFileReadsAsBeforeAndGainsTheModernProfilesOnce) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir / "Profiles.ini").string());
+    const QByteArray old_profile = "Description0=Mine\nExtension0=.mp4\nCategory0=MP4\nIsVideo0=1\n"
+                                   "SampleRate0=44100\nAudioEncoder0=0\nAudioChannels0=1\nAudioBitrate0=96\n"
+                                   "Format0=2\nOptions0=g=50\nFrameWidth0=640\nFrameHeight0=480\n"
+                                   "VideoEncoder0=1\nFrameRate0=5\nVideoBitrate0=1200\n";
+    WriteAll(path, "[Profile]\n" + old_profile + "ProfileCount=1\n");
+    auto catalogue = LoadCatalogue(path);
+    ASSERT_EQ(catalogue->Count(), 20 + 1 + kModernProfileCount);
+    const auto* mine = qobject_cast<TAVCustomVideoProfile*>(catalogue->FindProfile("Mine"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->Index(), 20) << "the file's profiles come first";
+    EXPECT_EQ(mine->RateControl(), TAVCustomVideoProfile::rcBitrate);
+    EXPECT_FALSE(mine->FitInside());
+    EXPECT_EQ(mine->VideoBitrate(), 1200);
+    EXPECT_EQ(mine->VideoEncoder(), TAVCustomVideoProfile::H264);
+    EXPECT_EQ(mine->FrameRate(), TAVCustomVideoProfile::r25);
+    EXPECT_EQ(mine->Options(), QStringList{"g=50"});
+    EXPECT_EQ(catalogue->ProfilesInCategory("新一代音频").size(), 4u);
+
+    SaveUserProfiles(*catalogue, path);
+    const QByteArray saved = ReadAll(path);
+    EXPECT_TRUE(saved.startsWith("[Profile]\n" + old_profile + "ProfileCount="));
+    EXPECT_TRUE(saved.contains("\nCatalogueVersion=2\n"));
+    EXPECT_EQ(LoadCatalogue(path)->Count(), catalogue->Count());
+}
+
+TEST(UserProfiles, QualityAndTheFitInsideBoxAreStoredOnlyWhileUsed) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir / "Profiles.ini").string());
+    TAVProfileList list;
+    auto* p = new TAVCustomVideoProfile(&list);
+    p->SetVideoEncoder(TAVCustomVideoProfile::H265);
+    p->SetRateControl(TAVCustomVideoProfile::rcQuality);
+    p->SetQuality(30);
+    p->SetFitInside(true);
+    p->SetProfileList(&list);
+    SaveUserProfiles(list, path);
+    EXPECT_TRUE(ReadAll(path).contains("\nQuality0=30\nFitInside0=1\n"));
+    TAVProfileList loaded;
+    LoadUserProfiles(loaded, path);
+    ASSERT_EQ(loaded.Count(), 1);
+    const auto* q = qobject_cast<TAVCustomVideoProfile*>(loaded.Profiles(0));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->RateControl(), TAVCustomVideoProfile::rcQuality);
+    EXPECT_EQ(q->Quality(), 30);
+    EXPECT_TRUE(q->FitInside());
+
+    // Back to a bit rate: the keys of the earlier save go, so the next start reads a bit rate.
+    p->SetRateControl(TAVCustomVideoProfile::rcBitrate);
+    p->SetFitInside(false);
+    SaveUserProfiles(list, path);
+    EXPECT_FALSE(ReadAll(path).contains("Quality0"));
+    EXPECT_FALSE(ReadAll(path).contains("FitInside0"));
+    TAVProfileList again;
+    LoadUserProfiles(again, path);
+    const auto* r = qobject_cast<TAVCustomVideoProfile*>(again.Profiles(0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->RateControl(), TAVCustomVideoProfile::rcBitrate);
+    EXPECT_FALSE(r->FitInside());
+}
+
 TEST(UserProfiles, TheFileOfOneAacProfile) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
@@ -89,10 +155,11 @@ TEST(UserProfiles, TheFileOfOneAacProfile) {
     TAVProfileList list;
     builtin->FindProfile("AAC Audio")->SetProfileList(&list);
     SaveUserProfiles(list, path);
-    EXPECT_EQ(QString::fromUtf8(ReadAll(path)),
-              "[Profile]\nDescription0=AAC Audio\nExtension0=.mp4\nCategory0=音频\nIsVideo0=0\n"
-              "SampleRate0=48000\nAudioEncoder0=0\nAudioChannels0=1\nAudioBitrate0=128\nFormat0=0\n"
-              "Options0=\nProfileCount=1\n");
+    EXPECT_EQ(
+        QString::fromUtf8(ReadAll(path)),
+        "[Profile]\nCatalogueVersion=2\nDescription0=AAC Audio\nExtension0=.mp4\nCategory0=音频\nIsVideo0=0\n"
+        "SampleRate0=48000\nAudioEncoder0=0\nAudioChannels0=1\nAudioBitrate0=128\nFormat0=0\n"
+        "Options0=\nProfileCount=1\n");
 }
 
 TEST(UserProfiles, SaveRestartSaveGivesTheSameFileAndLoadReplacesEditableProfiles) {
@@ -100,13 +167,13 @@ TEST(UserProfiles, SaveRestartSaveGivesTheSameFileAndLoadReplacesEditableProfile
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
     {
         auto catalogue = LoadCatalogue(path); // no file yet: the built-in table
-        EXPECT_EQ(catalogue->Count(), 147);
+        EXPECT_EQ(catalogue->Count(), kClassicProfileCount + kModernProfileCount);
         SaveUserProfiles(*catalogue, path);
     }
     const QByteArray first = ReadAll(path);
-    EXPECT_TRUE(first.contains("ProfileCount=127\n"));
+    EXPECT_TRUE(first.contains("ProfileCount=141\n"));
     auto restarted = LoadCatalogue(path);
-    EXPECT_EQ(restarted->Count(), 147);
+    EXPECT_EQ(restarted->Count(), kClassicProfileCount + kModernProfileCount);
     // Target and image profiles now come first within a category.
     const auto vcd = restarted->ProfilesInCategory("VCD");
     ASSERT_EQ(vcd.size(), 7u);
@@ -137,9 +204,10 @@ TEST(UserProfiles, ShorterSaveKeepsOldKeysAndCountZeroLeavesOnlyFixedProfiles) {
 TEST(UserProfiles, MissingKeysAndBadValuesKeepCurrentValues) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
-    WriteAll(path, "[Profile]\nProfileCount=2\nIsVideo0=1\nDescription0=Mine\nFrameWidth0=abc\n"
-                   "VideoEncoder0=99\nAudioBitrate0=7,4\nOptions0=a=1 b=2\n"
-                   "Description1=Audio only\nSampleRate1=44100\n");
+    WriteAll(path,
+             "[Profile]\nCatalogueVersion=2\nProfileCount=2\nIsVideo0=1\nDescription0=Mine\nFrameWidth0=abc\n"
+             "VideoEncoder0=99\nAudioBitrate0=7,4\nOptions0=a=1 b=2\n"
+             "Description1=Audio only\nSampleRate1=44100\n");
     TAVProfileList list;
     LoadUserProfiles(list, path);
     ASSERT_EQ(list.Count(), 2);
@@ -174,7 +242,7 @@ TEST(UserProfiles, UnwritableFileFailsWithItsPathAndLosesNothing) {
         GTEST_SKIP() << "running with permissions that ignore read-only files";
     EXPECT_THROW(SaveUserProfiles(*catalogue, read_only), Error);
     EXPECT_EQ(ReadAll(read_only), "[Profile]\nProfileCount=0\n");
-    EXPECT_EQ(catalogue->Count(), 147);
+    EXPECT_EQ(catalogue->Count(), kClassicProfileCount + kModernProfileCount);
 }
 
 TEST(IniFile, ValuesComeBackExactly) {
@@ -230,7 +298,7 @@ TEST_P(DamagedProfilesFile, IsSetAsideAndTheBuiltInProfilesAreUsed) {
     WriteAll(path, c.bytes);
     test::RecordingMessageSink sink;
     const auto catalogue = LoadCatalogue(path);
-    EXPECT_EQ(catalogue->Count(), 147);
+    EXPECT_EQ(catalogue->Count(), kClassicProfileCount + kModernProfileCount);
     ASSERT_EQ(sink.Messages().size(), 1u);
     EXPECT_EQ(sink.Messages()[0].kind, MessageKind::Warning);
     EXPECT_NE(sink.Messages()[0].text.find(c.reason), std::string::npos) << sink.Messages()[0].text;
@@ -266,7 +334,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UserProfiles, ProfileCountIsBoundedByTheProfilesInTheFile) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
-    WriteAll(path, "[Profile]\nProfileCount=2000000000\nDescription0=Mine\nDescription1=Yours\n");
+    WriteAll(
+        path,
+        "[Profile]\nCatalogueVersion=2\nProfileCount=2000000000\nDescription0=Mine\nDescription1=Yours\n");
     const auto begin = std::chrono::steady_clock::now();
     TAVProfileList list;
     LoadUserProfiles(list, path);
