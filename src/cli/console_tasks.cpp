@@ -51,31 +51,11 @@ QString Caption(const QString& text) {
     return QCoreApplication::translate("vc::TaskTexts", text.toUtf8().constData());
 }
 
-// Columns as wide as their widest cell, counted in terminal cells (a CJK character takes two).
-QString Pad(const QString& text, int width) {
-    return text + QString(std::max(0, width - DisplayWidth(text)), ' ');
-}
-
-QString FormatTable(const QStringList& source_captions, const std::vector<QStringList>& rows) {
-    QStringList captions;
-    for (const QString& c : source_captions)
-        captions << Caption(c);
-    std::vector<int> widths;
-    for (const QString& c : captions)
-        widths.push_back(DisplayWidth(c));
+QString FormatTable(const QStringList& captions, const std::vector<QStringList>& rows) {
+    TablePrinter table(captions);
     for (const QStringList& row : rows)
-        for (int i = 0; i < row.size() && i < static_cast<int>(widths.size()); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
-    auto line = [&](const QStringList& cells) {
-        QString out;
-        for (int i = 0; i < cells.size() && i < static_cast<int>(widths.size()); ++i)
-            out += (i + 1 < cells.size() ? Pad(cells[i], widths[i]) + "  " : cells[i]);
-        return out + '\n';
-    };
-    QString text = line(captions);
-    for (const QStringList& row : rows)
-        text += line(row);
-    return text;
+        table.Add(row);
+    return QString::fromUtf8(table.Text());
 }
 
 } // namespace
@@ -100,8 +80,70 @@ std::optional<std::int64_t> ParseId(const QString& text) {
     return id;
 }
 
+TablePrinter::TablePrinter(const QStringList& captions) {
+    Add(captions, true);
+}
+
+void TablePrinter::Add(const QStringList& cells) {
+    Add(cells, false);
+}
+
+void TablePrinter::Add(const QStringList& cells, bool captions) {
+    // Columns as wide as their widest cell, counted in terminal cells (a CJK character takes
+    // two); the header sets how many columns there are.
+    const int columns = captions ? static_cast<int>(cells.size()) : static_cast<int>(widths_.size());
+    const int count = std::min(static_cast<int>(cells.size()), columns);
+    if (captions)
+        widths_.assign(static_cast<std::size_t>(columns), 0);
+    cell_counts_.push_back(static_cast<std::uint16_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QString cell = captions ? Caption(cells[i]) : cells[i];
+        const int width = DisplayWidth(cell);
+        widths_[i] = std::max(widths_[i], width);
+        cell_widths_.push_back(width);
+        const QByteArray text = Local(cell);
+        cell_offsets_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_.append(text.constData(), static_cast<std::size_t>(text.size()));
+    }
+}
+
+void TablePrinter::Print(std::FILE* file) const {
+    Write([file](std::string_view text) { std::fwrite(text.data(), 1, text.size(), file); });
+}
+
+std::string TablePrinter::Text() const {
+    std::string text;
+    Write([&text](std::string_view part) { text.append(part); });
+    return text;
+}
+
+void TablePrinter::Write(const std::function<void(std::string_view)>& sink) const {
+    std::string out;
+    std::size_t cell = 0;
+    const auto flush = [&] {
+        sink(out);
+        out.clear();
+    };
+    for (const std::uint16_t count : cell_counts_) {
+        for (int i = 0; i < count; ++i, ++cell) {
+            const std::size_t begin = cell_offsets_[cell];
+            const std::size_t end = cell + 1 < cell_offsets_.size() ? cell_offsets_[cell + 1] : text_.size();
+            out.append(text_, begin, end - begin);
+            if (i + 1 < count)
+                out.append(static_cast<std::size_t>(std::max(0, widths_[i] - cell_widths_[cell])) + 2, ' ');
+        }
+        out += '\n';
+        if (out.size() > (1 << 16))
+            flush();
+    }
+    flush();
+}
+
 void PrintTable(const QStringList& captions, const std::vector<QStringList>& rows) {
-    std::fputs(Local(FormatTable(captions, rows)).constData(), stdout);
+    TablePrinter table(captions);
+    for (const QStringList& row : rows)
+        table.Add(row);
+    table.Print();
 }
 
 QString StatusText(const TAVTask& task) {

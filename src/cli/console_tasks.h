@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vc {
@@ -41,6 +44,25 @@ std::optional<std::int64_t> ParseId(const QString& text);
 // take two). The captions are the task layer's Chinese texts, shown translated into the interface
 // language (the desktop program's translations; English unless the locale is Chinese).
 void PrintTable(const QStringList& captions, const std::vector<QStringList>& rows);
+// The same table, its rows added one at a time and kept as compact text until printed, so a
+// table of any length costs little more than its text.
+class TablePrinter {
+public:
+    explicit TablePrinter(const QStringList& captions);
+    void Add(const QStringList& cells);
+    void Print(std::FILE* file = stdout) const;
+    std::string Text() const;
+
+private:
+    void Write(const std::function<void(std::string_view)>& sink) const;
+    void Add(const QStringList& cells, bool captions);
+
+    std::vector<int> widths_;                 // per column
+    std::vector<std::uint16_t> cell_counts_;  // per line
+    std::vector<std::uint32_t> cell_offsets_; // per cell, into text_
+    std::vector<int> cell_widths_;            // per cell
+    std::string text_;                        // every cell's text, one after the other
+};
 // The task list's cells of a task, all ten columns.
 QStringList TaskRow(const TAVTask& task);
 // The effective status in words.

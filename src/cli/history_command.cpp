@@ -53,23 +53,21 @@ int RunHistoryCommand(int argc, char** argv) {
         const int columns = static_cast<int>(TConvertedNode::Columns().size());
         for (const TColumn& c : TConvertedNode::Columns())
             captions << c.Caption;
-        // A page at a time, each row's shown fields only: a history of any length lists in
-        // little time and memory.
+        // A page at a time of the listed rows (never the requests or logs), newest first, kept as
+        // compact text until printed: a history of any length lists in little time and memory.
+        TablePrinter table(captions);
+        const THistoryTexts texts(THistoryTexts::Sizes::kOncePerFile);
+        THistoryPager pager(session.Store(), id);
         constexpr int kPage = 2000;
-        std::vector<QStringList> rows;
-        for (int offset = 0;; offset += kPage) {
-            const std::vector<TStoredTask> page = session.Store().LoadConvertedPage(id, offset, kPage);
-            for (const TStoredTask& stored : page) {
-                const THistoryRow row = ReadHistoryRow(stored);
+        while (!pager.AtEnd()) {
+            for (const TListedTask& row : pager.Next(kPage)) {
                 QStringList cells = {QString::number(row.ID)};
                 for (int column = 0; column < columns; ++column)
-                    cells << HistoryCaption(row, column);
-                rows.push_back(std::move(cells));
+                    cells << texts.Caption(row, column);
+                table.Add(cells);
             }
-            if (static_cast<int>(page.size()) < kPage)
-                break;
         }
-        PrintTable(captions, rows);
+        table.Print();
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vconv history: %s\n", e.what());

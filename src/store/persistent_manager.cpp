@@ -34,6 +34,22 @@ CREATE TABLE IF NOT EXISTS Categories (
     Parent integer);
 CREATE INDEX IF NOT EXISTS ConversionsByCategory ON Conversions (Converting, CategoryId, ConvertedDate);
 CREATE INDEX IF NOT EXISTS CategoriesByParent ON Categories (Parent);
+CREATE TABLE IF NOT EXISTS HistoryList (
+    ID integer PRIMARY KEY,
+    CategoryId integer NOT NULL,
+    ConvertedDate text NOT NULL DEFAULT '',
+    SourceName text NOT NULL DEFAULT '' COLLATE NOCASE,
+    SourceFileSize integer NOT NULL DEFAULT 0,
+    TargetFile text NOT NULL DEFAULT '',
+    TargetName text NOT NULL DEFAULT '' COLLATE NOCASE,
+    Profile text NOT NULL DEFAULT '' COLLATE NOCASE,
+    Duration real NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS HistoryByDate ON HistoryList (CategoryId, ConvertedDate, ID);
+CREATE INDEX IF NOT EXISTS HistoryBySource ON HistoryList (CategoryId, SourceName, ID);
+CREATE INDEX IF NOT EXISTS HistoryBySourceSize ON HistoryList (CategoryId, SourceFileSize, ID);
+CREATE INDEX IF NOT EXISTS HistoryByTarget ON HistoryList (CategoryId, TargetName, ID);
+CREATE INDEX IF NOT EXISTS HistoryByProfile ON HistoryList (CategoryId, Profile, ID);
+CREATE INDEX IF NOT EXISTS HistoryByDuration ON HistoryList (CategoryId, Duration, ID);
 )sql";
 
 } // namespace
@@ -172,26 +188,6 @@ std::vector<TStoredTask> TPersistentManager::LoadConvertedTask(int category_id) 
     return tasks;
 }
 
-std::vector<TStoredTask> TPersistentManager::LoadConvertedPage(int category_id, int offset, int limit) {
-    // The order of LoadConvertedTask, which the index gives; the log is left out: a listing shows
-    // none, and it is most of a row.
-    auto& query = db_->Prepare("select ID, ConvertSettings, ConvertedDate from Conversions "
-                               "where Converting=0 and CategoryId=? "
-                               "order by ConvertedDate desc, ID desc limit ? offset ?");
-    query.Bind(1, category_id).Bind(2, limit).Bind(3, offset);
-    std::vector<TStoredTask> tasks;
-    tasks.reserve(static_cast<std::size_t>(std::max(0, limit)));
-    while (query.Step()) {
-        TStoredTask task;
-        task.ID = query.Int64("ID");
-        task.ConvertSettings = query.Text("ConvertSettings");
-        task.ConvertedDate = DateFromStored(query.Text("ConvertedDate"));
-        task.CategoryId = category_id;
-        tasks.push_back(std::move(task));
-    }
-    return tasks;
-}
-
 std::optional<TStoredTask> TPersistentManager::LoadTask(std::int64_t id) {
     auto& query = db_->Prepare("select * from Conversions where ID=?");
     query.Bind(1, id);
@@ -234,15 +230,21 @@ int TPersistentManager::FinishDbTask(std::int64_t id, const QString& settings_xm
     check.Bind(1, category_id);
     const int filed_under = check.Step() ? category_id : kRootCategoryId;
     check.Reset();
+    const QString date = DateToStored(finished);
     db_->Prepare(
            "update Conversions set Converting=0, ConvertSettings=?, ConvertedDate=?, CategoryId=?, Log=? "
            "where ID=?")
         .Bind(1, settings_xml)
-        .Bind(2, DateToStored(finished))
+        .Bind(2, date)
         .Bind(3, filed_under)
         .Bind(4, log)
         .Bind(5, id)
         .Run();
+    if (db_->Changes() > 0) {
+        const QByteArray xml = settings_xml.toUtf8();
+        WriteListedRow(id, filed_under, date,
+                       std::string_view(xml.constData(), static_cast<size_t>(xml.size())));
+    }
     transaction.Commit();
     return filed_under;
 }
@@ -263,7 +265,10 @@ void TPersistentManager::SaveConvertingSettings(std::int64_t id, const QString& 
 }
 
 void TPersistentManager::DeleteTask(std::int64_t id) {
+    SqliteTransaction transaction(*db_);
     db_->Prepare("delete from Conversions where ID=?").Bind(1, id).Run();
+    db_->Prepare("delete from HistoryList where ID=?").Bind(1, id).Run();
+    transaction.Commit();
 }
 
 int TPersistentManager::NewCategory(const QString& category, const QString& folder, int parent) {
@@ -290,6 +295,7 @@ void TPersistentManager::DeleteCategory(int id) {
     db_->Prepare("delete from Categories where ID=?").Bind(1, id).Run();
     // Unfinished tasks keep their rows: they are filed when they finish.
     db_->Prepare("delete from Conversions where Converting=0 and CategoryId=?").Bind(1, id).Run();
+    db_->Prepare("delete from HistoryList where CategoryId=?").Bind(1, id).Run();
     transaction.Commit();
 }
 

@@ -5,12 +5,14 @@
 // Table Conversions: ID, Converting (1 until the task finishes), ConvertSettings (the request as
 // XML), ConvertedDate, CategoryId, Log (lines ending in CR LF). Table Categories: ID, Category
 // (name), Path (folder), Parent (-1 at the top). Category 1 is the root: it always exists and
-// receives finished tasks whose category is gone.
+// receives finished tasks whose category is gone. Table HistoryList: the shown fields of every
+// finished task, for listing (history_list.h).
 //
 // The store hands out rows; the task layer turns them into task and node objects. One instance
 // per process, used on the thread that opened it. Other running copies of the program use the
 // same file at the same time: WAL journal, a busy timeout, and multi-statement changes in
 // immediate transactions.
+#include "store/history_list.h"
 #include "store/sqlite_db.h"
 
 #include <QDateTime>
@@ -76,9 +78,17 @@ public:
     std::vector<TStoredCategory> LoadConvertedNodes(int parent);
     // Finished tasks of one category, newest first.
     std::vector<TStoredTask> LoadConvertedTask(int category_id);
-    // A page of the finished tasks of one category, newest first: at most `limit` rows from the
-    // `offset`th on, without their logs (Log stays empty), for listing.
-    std::vector<TStoredTask> LoadConvertedPage(int category_id, int offset, int limit);
+    // A page of one category's history as a listing shows it (history_list.h): at most
+    // `page.limit` rows in the page's order, ties in the same direction by ID, after `page.after`.
+    // Call SyncHistoryList for the category before its first page.
+    std::vector<TListedTask> LoadHistoryPage(const THistoryPageQuery& page);
+    // The listed row of one finished task; nullopt when there is none.
+    std::optional<TListedTask> LoadListedTask(std::int64_t id);
+    // Brings the category's listed rows in line with its finished tasks: rows finished, moved or
+    // deleted by a program that does not keep the listing (an older version, a recovery) are
+    // added or removed. Cheap when nothing is missing (a count over two indexes). Returns the
+    // number of rows added.
+    int SyncHistoryList(int category_id);
     // One task row by id, finished or not.
     std::optional<TStoredTask> LoadTask(std::int64_t id);
     std::optional<TStoredCategory> LoadCategory(int id);
@@ -129,6 +139,9 @@ private:
     void CreateSchema(const QString& root_name, const QString& root_folder);
     static void CreateSchemaIn(SqliteDb& db, const QString& root_name, const QString& root_folder);
     TStoredTask ReadTask(const SqliteStatement& row) const;
+    // Writes (or replaces) the listed row of a finished task from its request's XML.
+    void WriteListedRow(std::int64_t id, int category_id, const QString& converted_date,
+                        std::string_view settings_xml);
 
     QString path_;
     std::unique_ptr<SqliteDb> db_;

@@ -104,6 +104,12 @@ SqliteStatement& SqliteStatement::Bind(int index, const QString& value) {
     return *this;
 }
 
+SqliteStatement& SqliteStatement::Bind(int index, double value) {
+    if (sqlite3_bind_double(stmt_.get(), index, value) != SQLITE_OK)
+        db_.Fail("");
+    return *this;
+}
+
 SqliteStatement& SqliteStatement::BindNull(int index) {
     if (sqlite3_bind_null(stmt_.get(), index) != SQLITE_OK)
         db_.Fail("");
@@ -149,7 +155,29 @@ std::int64_t SqliteStatement::Int64(const char* column) const {
 }
 
 QString SqliteStatement::Text(const char* column) const {
-    const int index = Column(column);
+    return TextAt(Column(column));
+}
+
+double SqliteStatement::Double(const char* column) const {
+    return DoubleAt(Column(column));
+}
+
+std::int64_t SqliteStatement::Int64At(int index) const {
+    return sqlite3_column_int64(stmt_.get(), index);
+}
+
+double SqliteStatement::DoubleAt(int index) const {
+    return sqlite3_column_double(stmt_.get(), index);
+}
+
+std::string_view SqliteStatement::Utf8At(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
+    if (!text)
+        return {};
+    return {text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), index))};
+}
+
+QString SqliteStatement::TextAt(int index) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), index));
     if (!text)
         return {};

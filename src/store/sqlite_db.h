@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -72,6 +73,7 @@ public:
     SqliteStatement& Bind(int index, std::int64_t value);
     SqliteStatement& Bind(int index, int value) { return Bind(index, static_cast<std::int64_t>(value)); }
     SqliteStatement& Bind(int index, const QString& value);
+    SqliteStatement& Bind(int index, double value);
     SqliteStatement& BindNull(int index);
     int ParameterCount() const;
 
@@ -85,6 +87,13 @@ public:
     std::int64_t Int64(const char* column) const;
     int Int(const char* column) const { return static_cast<int>(Int64(column)); }
     QString Text(const char* column) const; // empty for NULL
+    double Double(const char* column) const;
+    // The same by position in the select list (0 first), for rows read by the thousand.
+    std::int64_t Int64At(int index) const;
+    QString TextAt(int index) const;
+    double DoubleAt(int index) const;
+    // The UTF-8 bytes of a text column, valid until the next Step or Reset.
+    std::string_view Utf8At(int index) const;
 
 private:
     int Column(const char* name) const;

@@ -10,6 +10,7 @@
 #include "store/persistent_manager.h"
 #include "tasks/av_task.h"
 #include "tasks/batch_plan.h"
+#include "tasks/history_rows.h"
 #include "tasks/slot_limit.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
@@ -167,13 +168,8 @@ TAVTask* TaskSession::FindAnyTask(std::int64_t id) {
     if (!row || row->Converting)
         return nullptr;
     TConvertedNode* category = tree_->FindCategory(row->CategoryId);
-    if (!category)
-        return nullptr;
-    category->LoadTaskList(&view_);
-    for (const auto& task : category->Tasks())
-        if (task->ID() == id)
-            return task.get();
-    return nullptr;
+    // The one task, not its whole category.
+    return category ? OpenHistoryTask(*category, id) : nullptr;
 }
 
 } // namespace vc

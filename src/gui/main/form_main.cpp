@@ -7,6 +7,7 @@
 #include "gui/main/frame_list.h"
 #include "gui/main/wizard_calls.h"
 #include "gui/models/category_tree_model.h"
+#include "gui/models/history_list_model.h"
 #include "gui/models/status_icons.h"
 #include "gui/models/task_list_model.h"
 #include "gui/widgets/busy_cursor.h"
@@ -15,6 +16,7 @@
 #include "platform/shell.h"
 #include "tasks/av_task.h"
 #include "tasks/batch_plan.h"
+#include "tasks/history_rows.h"
 #include "tasks/node_object.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_session.h"
@@ -117,8 +119,9 @@ TFormMain::~TFormMain() {
     // No view may hold a task while the tasks go, and nothing may select anything meanwhile.
     if (explorer_->selectionModel())
         disconnect(explorer_->selectionModel(), nullptr, this, nullptr);
-    disconnect(list_->selectionModel(), nullptr, this, nullptr);
+    disconnect(list_, nullptr, this, nullptr);
     list_model_->ListCleared();
+    history_model_->Clear();
     explorer_->setModel(nullptr);
     session_.reset();
 }
@@ -229,9 +232,11 @@ void TFormMain::CreateMenus() {
 
 void TFormMain::CreateFrames() {
     list_model_ = new TTaskListModel(this);
+    history_model_ = new THistoryListModel(this);
     explorer_ = new TFrameExplorer(this);
     list_ = new TFrameList(this);
     list_->SetTaskModel(list_model_);
+    list_->SetHistoryModel(history_model_);
     // A double click or Enter on a finished row plays its output.
     connect(list_, &QAbstractItemView::activated, this, &TFormMain::OpenConverted);
     info_ = new TFrameInfo(this);
@@ -243,12 +248,12 @@ void TFormMain::CreateFrames() {
     if (explorer_->selectionModel())
         connect(explorer_->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) { TreeSelectionChanged(current); });
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TFormMain::ListSelectionChanged);
-    connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFormMain::ListSelectionChanged);
-    connect(list_model_, &QAbstractItemModel::rowsRemoved, this, &TFormMain::ListSelectionChanged);
-    connect(list_model_, &QAbstractItemModel::modelReset, this, &TFormMain::ListSelectionChanged);
+    connect(list_, &TFrameList::SelectionChanged, this, &TFormMain::ListSelectionChanged);
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(list_model_), static_cast<QAbstractItemModel*>(history_model_)}) {
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &TFormMain::ListSelectionChanged);
+        connect(model, &QAbstractItemModel::modelReset, this, &TFormMain::ListSelectionChanged);
+    }
 
     connect(list_, &TFrameList::DeleteRequested, this, &TFormMain::DeleteTasks);
     connect(list_, &TFrameList::FilesDropped, this, &TFormMain::OpenFiles);
@@ -300,15 +305,32 @@ TNodeObject* TFormMain::SelectedNode() const {
 
 TAVTask* TFormMain::SelectedTask() const {
     const QModelIndex current = list_->currentIndex();
-    return current.isValid() ? list_model_->TaskAt(current.row()) : nullptr;
+    return current.isValid() ? TaskAt(current.row()) : nullptr;
 }
 
 std::vector<TAVTask*> TFormMain::SelectedTasks() const {
     std::vector<TAVTask*> tasks;
     for (int row : list_->SelectedRows())
-        if (TAVTask* task = list_model_->TaskAt(row))
+        if (TAVTask* task = TaskAt(row))
             tasks.push_back(task);
     return tasks;
+}
+
+TAVTask* TFormMain::TaskAt(int row) const {
+    if (!list_->ShowsHistory())
+        return list_model_->TaskAt(row);
+    return HistoryTask(history_model_->IdAt(row));
+}
+
+TAVTask* TFormMain::HistoryTask(std::int64_t id) const {
+    TConvertedNode* category = FocusedCategory();
+    if (!category || id <= 0 || category->CategoryId() != history_model_->CategoryId())
+        return nullptr;
+    try {
+        return OpenHistoryTask(*category, id);
+    } catch (const std::exception&) {
+        return nullptr; // a store that cannot be read now: the row shows, its task does not open
+    }
 }
 
 TConvertedNode* TFormMain::FocusedCategory() const {
@@ -322,8 +344,18 @@ void TFormMain::TreeSelectionChanged(const QModelIndex& current) {
         UpdateActions();
         return;
     }
-    {
-        BusyCursor busy; // a history category is read from the store
+    if (auto* category = dynamic_cast<TConvertedNode*>(node); category && session_->Store()) {
+        // A history category: its first page, the rest as the list scrolls. Its tasks are read
+        // when a row is opened; what was opened when it was shown before is read again.
+        list_model_->ListCleared();
+        category->ClearTasks();
+        category->SetListView(this);
+        list_->ShowHistory();
+        BusyCursor busy;
+        Guarded([&] { history_model_->ShowCategory(*session_->Store(), category->CategoryId()); });
+    } else {
+        history_model_->Clear();
+        list_->ShowTaskList();
         Guarded([&] { node->LoadTaskList(this); });
     }
     list_->ApplyColumnWidths();
@@ -346,14 +378,23 @@ void TFormMain::ListColumnsReplaced(const std::vector<TColumn>& columns) {
 
 void TFormMain::ListCleared() {
     list_model_->ListCleared();
+    history_model_->Clear();
 }
 
 void TFormMain::RowAdded(TAVTask* task) {
+    // A task finished into the history category shown joins it there by its ID.
+    if (list_->ShowsHistory()) {
+        if (task && task->IsConverted() && task->CategoryId() == history_model_->CategoryId())
+            Guarded([&] { history_model_->TaskFiled(task->ID()); });
+        return;
+    }
     list_model_->RowAdded(task);
 }
 
 void TFormMain::RowRemoved(TAVTask* task) {
     list_model_->RowRemoved(task);
+    if (task && list_->ShowsHistory())
+        history_model_->TaskRemoved(task->ID());
 }
 
 void TFormMain::ListRepainted() {
@@ -379,7 +420,14 @@ void TFormMain::ShowCompletionAlert(const QString& target_file) {
 
 void TFormMain::UpdateActions() {
     const TAVTask* focused = SelectedTask();
-    const std::vector<TAVTask*> selected = SelectedTasks();
+    // History rows are never started, paused or stopped: their tasks are read from the store only
+    // when one is looked at alone.
+    const QList<int> rows = list_->SelectedRows();
+    std::vector<TAVTask*> selected;
+    if (!list_->ShowsHistory())
+        selected = SelectedTasks();
+    else if (TAVTask* task = rows.size() == 1 ? TaskAt(rows.first()) : nullptr)
+        selected.push_back(task);
     actStartTask->setEnabled(std::any_of(selected.begin(), selected.end(), IsStartable));
     actPauseTask->setEnabled(std::any_of(selected.begin(), selected.end(), [](const TAVTask* t) {
         return t->Status() == TConversionSettings::stRunning;
@@ -387,8 +435,8 @@ void TFormMain::UpdateActions() {
     actStopTask->setEnabled(std::any_of(selected.begin(), selected.end(),
                                         [](const TAVTask* t) { return IsActive(t->Status()); }));
 
-    const TAVTask* single = selected.size() == 1 ? selected.front() : nullptr;
-    actDelTask->setEnabled(!selected.empty());
+    const TAVTask* single = rows.size() == 1 && selected.size() == 1 ? selected.front() : nullptr;
+    actDelTask->setEnabled(!rows.isEmpty());
     actOpenSource->setEnabled(single && single->CanOpenSource());
     actOpenConverted->setEnabled(single && single->ConvertedIsValid());
     actExploreFile->setEnabled(single && single->ConvertedIsValid());

@@ -26,6 +26,7 @@ class TDesktopSession;
 class TFrameExplorer;
 class TFrameInfo;
 class TFrameList;
+class THistoryListModel;
 class TTaskListModel;
 
 class TFormMain : public QMainWindow, public TTaskView {
@@ -69,6 +70,11 @@ public:
     TFrameList* List() const { return list_; }
     TFrameInfo* Info() const { return info_; }
     TTaskListModel* ListModel() const { return list_model_; }
+    THistoryListModel* HistoryModel() const { return history_model_; }
+    // The task of a row of the list shown: an unfinished task, or a history row's task read
+    // whole from the store (kept by its category until the category is shown again). Null out
+    // of range.
+    TAVTask* TaskAt(int row) const;
     TCategoryTreeModel* TreeModel() const { return tree_model_; }
     QMenu* TaskMenu() const { return pmTasks; }
     QMenu* CategoryMenu() const { return pmConverted; }
@@ -138,10 +144,13 @@ private:
 
     std::vector<TAVTask*> SelectedTasks() const;
     TConvertedNode* FocusedCategory() const;
+    // The task of a history row of the category shown, opened from the store.
+    TAVTask* HistoryTask(std::int64_t id) const;
 
     std::unique_ptr<TDesktopSession> session_;
     TCategoryTreeModel* tree_model_ = nullptr;
     TTaskListModel* list_model_ = nullptr;
+    THistoryListModel* history_model_ = nullptr;
     TFrameExplorer* explorer_ = nullptr;
     TFrameList* list_ = nullptr;
     TFrameInfo* info_ = nullptr;

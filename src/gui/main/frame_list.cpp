@@ -1,11 +1,14 @@
 #include "gui/main/frame_list.h"
 
 #include "gui/main/progress_delegate.h"
+#include "gui/models/history_list_model.h"
 #include "gui/models/task_list_model.h"
+#include "tasks/node_object.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -43,7 +46,21 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     setDragDropMode(QAbstractItemView::DropOnly);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    // A column's fitted width comes from the rows on screen alone: by default the view measures a
+    // thousand rows around them, for every column, each time a page of a long history arrives.
+    header()->setResizeContentsPrecision(0);
     setItemDelegate(new TProgressDelegate(this)); // the progress cells as bars
+
+    header()->setSortIndicatorShown(false);
+    // A column the history has no order for keeps the order shown.
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder) {
+        if (ShowsHistory() && !THistoryListModel::IsSortable(section))
+            header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
+    });
+
+    fit_timer_.setSingleShot(true);
+    fit_timer_.setInterval(0);
+    connect(&fit_timer_, &QTimer::timeout, this, &TFrameList::FitColumns);
 
     repaint_timer_.setInterval(kRepaintIntervalMs);
     connect(&repaint_timer_, &QTimer::timeout, this, &TFrameList::Tick);
@@ -52,27 +69,80 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
 
 void TFrameList::SetTaskModel(TTaskListModel* model) {
     model_ = model;
+    FitWhenFilled(model);
+    ShowTaskList();
+}
+
+void TFrameList::SetHistoryModel(THistoryListModel* model) {
+    history_ = model;
+    FitWhenFilled(model);
+}
+
+void TFrameList::FitWhenFilled(QAbstractItemModel* model) {
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (this->model() == model)
+            ApplyColumnWidths();
+    });
+    // A history inserts a page at a time: its columns are fitted once per page, after the view has
+    // laid the page out (measuring at once would lay out the whole list inside the insert, and
+    // the view fetches a page ahead while it lays out).
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this, model] {
+        if (this->model() != model)
+            return;
+        if (model == history_)
+            fit_timer_.start();
+        else
+            FitColumns();
+    });
+}
+
+bool TFrameList::ShowsHistory() const {
+    return history_ && model() == history_;
+}
+
+void TFrameList::ShowTaskList() {
+    if (!model_ || model() == model_)
+        return;
+    setSortingEnabled(false);
+    header()->setSortIndicatorShown(false);
+    Show(model_);
+}
+
+void TFrameList::ShowHistory() {
+    if (!history_ || model() == history_)
+        return;
+    Show(history_);
+    header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
+    header()->setSortIndicatorShown(true);
+    setSortingEnabled(true);
+}
+
+void TFrameList::Show(QAbstractItemModel* model) {
+    QItemSelectionModel* previous = selectionModel();
     setModel(model);
-    connect(model, &QAbstractItemModel::modelReset, this, &TFrameList::ApplyColumnWidths);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &TFrameList::FitColumns);
+    // A new model brings a new selection model; the old one is the view's to free.
+    if (previous && previous != selectionModel())
+        previous->deleteLater();
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFrameList::SelectionChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrameList::SelectionChanged);
     ApplyColumnWidths();
 }
 
 void TFrameList::ApplyColumnWidths() {
-    if (!model_)
+    if (!model())
         return;
-    const auto& columns = model_->Columns();
+    const std::vector<TColumn> columns = ShowsHistory() ? TConvertedNode::Columns() : model_->Columns();
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         header()->resizeSection(i, columns[i].Width);
     FitColumns();
 }
 
 void TFrameList::FitColumns() {
-    if (!model_)
+    if (!model())
         return;
     // The set widths are the least: a caption (longer in English) or a cell that would be cut
     // off widens its column. Only the rows on screen are measured.
-    for (int i = 0; i < model_->columnCount(); ++i) {
+    for (int i = 0; i < model()->columnCount(); ++i) {
         const int wanted = std::max(header()->sectionSizeHint(i), sizeHintForColumn(i));
         if (wanted > header()->sectionSize(i))
             header()->resizeSection(i, wanted);
@@ -80,12 +150,12 @@ void TFrameList::FitColumns() {
 }
 
 std::pair<int, int> TFrameList::VisibleRows() const {
-    if (!model_ || model_->rowCount() == 0)
+    if (!model() || model()->rowCount() == 0)
         return {0, -1};
     const QModelIndex top = indexAt(QPoint(1, 1));
     const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
     const int first = top.isValid() ? top.row() : 0;
-    const int last = bottom.isValid() ? bottom.row() : model_->rowCount() - 1;
+    const int last = bottom.isValid() ? bottom.row() : model()->rowCount() - 1;
     return {first, last};
 }
 
@@ -102,7 +172,7 @@ QList<int> TFrameList::SelectedRows() const {
 void TFrameList::Tick() {
     // Only the rows on screen are read again, and only while there is something new to show:
     // a long history costs nothing while nothing converts.
-    if (model_ && isVisible() && model_->NeedsRefresh()) {
+    if (model_ && model() == model_ && isVisible() && model_->NeedsRefresh()) {
         const auto [first, last] = VisibleRows();
         model_->RefreshRows(first, last);
     }

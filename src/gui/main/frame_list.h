@@ -8,6 +8,7 @@
 
 namespace vc::gui {
 
+class THistoryListModel;
 class TTaskListModel;
 
 class TFrameList : public QTreeView {
@@ -19,9 +20,16 @@ public:
 
     explicit TFrameList(QWidget* parent = nullptr);
 
+    // The two lists it shows: the unfinished tasks (the default) or a history category, sorted
+    // by a click on a column's header.
     void SetTaskModel(TTaskListModel* model);
-    // Sets the header's sections to the model's column widths, widened where a caption or a cell
-    // on screen would be cut off (FitColumns).
+    void SetHistoryModel(THistoryListModel* model);
+    void ShowTaskList();
+    void ShowHistory();
+    bool ShowsHistory() const;
+    // Sets the header's sections to the shown list's column widths, widened where a caption or a
+    // cell on screen would be cut off (FitColumns: once when the list is filled and once per page
+    // added).
     void ApplyColumnWidths();
     void FitColumns();
     // The model rows on screen, first and last; (0, -1) when none.
@@ -34,6 +42,8 @@ public:
 
 signals:
     void DeleteRequested();
+    // The selection or the current row changed (whichever list is shown).
+    void SelectionChanged();
     void FilesDropped(const QStringList& files);
     // After each repaint tick (the window updates its actions then).
     void Ticked();
@@ -46,9 +56,13 @@ protected:
 
 private:
     void Tick();
+    void Show(QAbstractItemModel* model);
+    void FitWhenFilled(QAbstractItemModel* model);
 
     TTaskListModel* model_ = nullptr;
+    THistoryListModel* history_ = nullptr;
     QTimer repaint_timer_;
+    QTimer fit_timer_; // one fitting for the pages a history inserted since the last
 };
 
 } // namespace vc::gui

@@ -109,11 +109,11 @@ void WindowTest::SelectRows(const QList<int>& rows) {
 }
 
 TAVTask* WindowTest::Task(int row) const {
-    return window_->ListModel()->TaskAt(row);
+    return window_->TaskAt(row);
 }
 
 int WindowTest::Rows() const {
-    return window_->ListModel()->rowCount();
+    return window_->List()->model()->rowCount();
 }
 
 } // namespace vc::test

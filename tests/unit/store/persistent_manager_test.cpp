@@ -179,14 +179,96 @@ TEST_F(StoreTest, AFileThatIsNotADatabaseIsSetAsideAndOneThatCannotBeOpenedIsLef
 TEST_F(StoreTest, HistoryReadsUseTheIndexWithoutSorting) {
     Open();
     auto raw = Raw();
-    auto& plan =
-        raw->Prepare("explain query plan select * from Conversions where Converting=0 and CategoryId=? "
-                     "order by ConvertedDate desc, ID desc");
-    std::string details;
-    while (plan.Step())
-        details += plan.Text("detail").toStdString() + "\n";
-    EXPECT_NE(details.find("ConversionsByCategory"), std::string::npos) << details;
-    EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos) << details;
+    const auto plan_of = [&](const std::string& sql) {
+        auto& plan = raw->Prepare("explain query plan " + sql);
+        std::string details;
+        while (plan.Step())
+            details += plan.Text("detail").toStdString() + "\n";
+        return details;
+    };
+    const std::string whole = plan_of("select * from Conversions where Converting=0 and CategoryId=? "
+                                      "order by ConvertedDate desc, ID desc");
+    EXPECT_NE(whole.find("ConversionsByCategory"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("TEMP B-TREE"), std::string::npos) << whole;
+    // A page of the listing in every order, after a row of the page before: a range of an index.
+    for (const char* key :
+         {"SourceName", "SourceFileSize", "TargetName", "Profile", "Duration", "ConvertedDate"})
+        for (const char* way : {"<", ">"}) {
+            const std::string direction = *way == '<' ? " desc" : "";
+            const std::string page =
+                plan_of(std::string("select ID from HistoryList where CategoryId=? and (") + key + ", ID) " +
+                        way + " (?, ?) order by " + key + direction + ", ID" + direction + " limit 500");
+            EXPECT_EQ(page.find("TEMP B-TREE"), std::string::npos) << page;
+            EXPECT_TRUE(page.find(std::string(key) + ">") != std::string::npos ||
+                        page.find(std::string(key) + "<") != std::string::npos)
+                << page;
+        }
+}
+
+// The listed rows follow the tasks: finishing, deleting, deleting a category. Rows an older
+// program finished, moved or deleted without the listing are caught up when the category is
+// listed.
+TEST_F(StoreTest, TheListingFollowsTheHistoryAndCatchesUpWithOtherWriters) {
+    auto store = Open();
+    const int films = store->NewCategory("Films", "/v/films", 1);
+    const auto finish = [&](const QString& source, int category, const QDateTime& when) {
+        TConversionSettings s;
+        s.SetSourceFiles({source});
+        s.SetTargetFile("/v/out/" + source.section('/', -1) + ".mkv");
+        s.SetProfile("MKV");
+        s.SetDuration(12.5);
+        const QString xml = TPersistentManager::GetConvertSettings(s);
+        const auto id = store->NewDbTask(xml);
+        store->FinishDbTask(id, xml, category, "log\r\n", when);
+        return id;
+    };
+    const auto page = [&](int category) {
+        store->SyncHistoryList(category);
+        std::vector<std::int64_t> ids;
+        for (const TListedTask& row :
+             store->LoadHistoryPage({category, THistoryOrder::ConvertedDate, true, nullptr, 100}))
+            ids.push_back(row.ID);
+        return ids;
+    };
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    const auto a = finish("/in/a.mp4", films, start);
+    const auto b = finish("/in/b.mp4", films, start.addSecs(1));
+    const auto unfinished = store->NewDbTask("<data/>");
+    EXPECT_EQ(page(films), (std::vector<std::int64_t>{b, a}));
+    const auto listed = store->LoadListedTask(b);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->Fields.SourceName, "b.mp4");
+    EXPECT_EQ(listed->Fields.TargetFile, "/v/out/b.mp4.mkv");
+    EXPECT_EQ(listed->Fields.Profile, "MKV");
+    EXPECT_EQ(listed->Fields.Duration, 12.5);
+    EXPECT_FALSE(store->LoadListedTask(unfinished));
+    store->DeleteTask(a);
+    EXPECT_EQ(page(films), (std::vector<std::int64_t>{b}));
+
+    // An older program on the same file: it finishes, moves and deletes rows in Conversions only.
+    std::int64_t old_finished = 0;
+    {
+        auto raw = Raw();
+        raw->Prepare("insert into Conversions (Converting, ConvertSettings, ConvertedDate, CategoryId, Log) "
+                     "values (0, ?, ?, ?, '')")
+            .Bind(1,
+                  QString("<data PropFormat=\"node\"><TConversionSettings><SourceFiles Count=\"1\"><l0>/in/"
+                          "old &amp; new.avi</l0></SourceFiles></TConversionSettings></data>"))
+            .Bind(2, TPersistentManager::DateToStored(start.addSecs(5)))
+            .Bind(3, films)
+            .Run();
+        old_finished = raw->LastInsertRowId();
+        raw->Prepare("update Conversions set CategoryId=1 where ID=?").Bind(1, b).Run();
+    }
+    EXPECT_EQ(page(films), (std::vector<std::int64_t>{old_finished}));
+    EXPECT_EQ(store->LoadListedTask(old_finished)->Fields.SourceName, "old & new.avi");
+    EXPECT_EQ(page(1), (std::vector<std::int64_t>{b}));
+    Raw()->Prepare("delete from Conversions where ID=?").Bind(1, old_finished).Run();
+    EXPECT_TRUE(page(films).empty());
+
+    finish("/in/c.mp4", films, start);
+    store->DeleteCategory(films);
+    EXPECT_EQ(Scalar("select count(*) as v from HistoryList where CategoryId=" + std::to_string(films)), "0");
 }
 
 TEST_F(StoreTest, StoredRequestsRoundTripAndAreReadWholeOrNotAtAll) {

@@ -13,7 +13,10 @@
 #include <cmath>
 
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -400,25 +403,88 @@ TEST_F(TaskModelTest, HistoryPagesShowWhatTheLoadedTasksShow) {
     ASSERT_NE(node, nullptr);
     node->LoadTaskList(&view_);
     ASSERT_EQ(view_.rows.size(), 16U);
-    std::vector<TStoredTask> paged;
-    for (int offset = 0;; offset += 3) {
-        const auto page = store_.LoadConvertedPage(films, offset, 3);
+    THistoryPager pager(store_, films);
+    std::vector<TListedTask> paged;
+    while (!pager.AtEnd()) {
+        const auto page = pager.Next(3);
         paged.insert(paged.end(), page.begin(), page.end());
-        if (page.size() < 3)
-            break;
     }
     ASSERT_EQ(paged.size(), view_.rows.size());
     for (std::size_t i = 0; i < paged.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(paged[i].Log.isEmpty()); // a listing never reads the logs
-        const THistoryRow row = ReadHistoryRow(paged[i]);
-        EXPECT_EQ(row.ID, view_.rows[i]->ID());
+        EXPECT_EQ(paged[i].ID, view_.rows[i]->ID());
         for (int column = 0; column < static_cast<int>(TConvertedNode::Columns().size()); ++column)
-            EXPECT_EQ(HistoryCaption(row, column), view_.rows[i]->GetCaption(column)) << column;
+            EXPECT_EQ(HistoryCaption(paged[i], column), view_.rows[i]->GetCaption(column)) << column;
     }
     // Newest first: the damaged row, then the bare, DVD and file requests of the last round.
-    EXPECT_EQ(HistoryCaption(ReadHistoryRow(paged[3]), 0), "a & <b>.mp4");
-    EXPECT_EQ(HistoryCaption(ReadHistoryRow(paged[2]), 0), "dvd[MY_DISC:title3]");
+    EXPECT_EQ(HistoryCaption(paged[3], 0), "a & <b>.mp4");
+    EXPECT_EQ(HistoryCaption(paged[2], 0), "dvd[MY_DISC:title3]");
+}
+
+// Every order a column header gives, both ways, read in pages that split runs of equal keys: the
+// rows come once each, in the order of the key and then the ID.
+TEST_F(TaskModelTest, HistoryPagesFollowEveryColumnsOrderAcrossEqualKeys) {
+    const int films = store_.NewCategory("Films", "/films", 1);
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    struct Row {
+        std::int64_t id;
+        QString source, target, profile;
+        std::int64_t size;
+        double duration;
+        QDateTime when;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 23; ++i) {
+        // Few distinct values per column, letter case mixed: long runs of equal keys.
+        auto s = Request(QString("/in/%1clip.mp4").arg(i % 3 == 0 ? "B" : (i % 3 == 1 ? "a" : "c")),
+                         QString("/out/%1.mkv").arg(i % 4), films);
+        s->SetProfile(i % 2 ? "MKV" : "avi");
+        s->SetSourceFileSize((i % 5) * 1000);
+        s->SetDuration((i % 3) * 1.5);
+        const QDateTime when = start.addSecs(i % 6); // equal finishing times too
+        rows.push_back({Finished(*s, films, when), QFileInfo(s->SourceFiles().first()).fileName(),
+                        QString("%1.mkv").arg(i % 4), s->Profile(), s->SourceFileSize(), s->Duration(),
+                        when});
+    }
+    Finished(*Request("/in/other.mp4", "/out/other.mkv", 1), 1, start); // another category
+
+    struct Case {
+        THistoryOrder order;
+        std::function<bool(const Row&, const Row&)> less; // by key only
+    };
+    const auto nocase = [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    };
+    const std::vector<Case> cases = {
+        {THistoryOrder::SourceName, [&](const Row& a, const Row& b) { return nocase(a.source, b.source); }},
+        {THistoryOrder::SourceFileSize, [](const Row& a, const Row& b) { return a.size < b.size; }},
+        {THistoryOrder::TargetName, [&](const Row& a, const Row& b) { return nocase(a.target, b.target); }},
+        {THistoryOrder::Profile, [&](const Row& a, const Row& b) { return nocase(a.profile, b.profile); }},
+        {THistoryOrder::Duration, [](const Row& a, const Row& b) { return a.duration < b.duration; }},
+        {THistoryOrder::ConvertedDate, [](const Row& a, const Row& b) { return a.when < b.when; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool descending : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(c.order) * 2 + descending);
+            std::vector<Row> expected = rows;
+            std::sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+                if (c.less(a, b) || c.less(b, a))
+                    return descending ? c.less(b, a) : c.less(a, b);
+                return descending ? a.id > b.id : a.id < b.id;
+            });
+            THistoryPager pager(store_, films, c.order, descending);
+            std::vector<std::int64_t> ids;
+            while (!pager.AtEnd())
+                for (const TListedTask& row : pager.Next(4))
+                    ids.push_back(row.ID);
+            std::vector<std::int64_t> expected_ids;
+            for (const Row& row : expected)
+                expected_ids.push_back(row.id);
+            EXPECT_EQ(ids, expected_ids);
+        }
+    }
+    EXPECT_FALSE(HistoryOrderOf(3)); // the output's size on disk has no stored order
+    EXPECT_EQ(HistoryOrderOf(6), THistoryOrder::ConvertedDate);
 }
 
 } // namespace vc
