@@ -21,6 +21,9 @@ namespace vc {
 
 namespace {
 
+// How far before the start a re-encode of an MPEG program or transport stream starts reading.
+constexpr int64_t kTsSeekBackUs = 11 * int64_t{AV_TIME_BASE};
+
 template <typename... Args> std::string Format(const char* format, Args... args) {
     char buffer[2048];
     std::snprintf(buffer, sizeof buffer, format, args...);
@@ -303,9 +306,22 @@ void ConversionEngine::OpenInput(int index, bool ignore_edit_list) {
     int64_t seek_target = start;
     if (ic->start_time != AV_NOPTS_VALUE)
         seek_target += ic->start_time;
+    // MPEG program and transport streams seek by time, not by key frame: the search lands where
+    // the time is, often after the key frame the first pictures need, and a group of pictures can
+    // last 10 s (x264's default on a 25 fps recording) — no picture would be decoded before the
+    // next one, or at all. A re-encode starts further back; what comes before the start is cut.
+    const bool pictures_decoded = !video->VideoStreamCopy() && !video->VideoDisable();
+    int64_t seek_to = seek_target;
+    bool seek = true;
+    if (start > 0 && pictures_decoded && (ic->iformat->flags & AVFMT_TS_DISCONT)) {
+        seek_to -= kTsSeekBackUs;
+        // Near the beginning, the sure way is to read from the beginning, where the input stands.
+        seek = ic->start_time != AV_NOPTS_VALUE && seek_to > ic->start_time;
+    }
     working_start_time_ = start;
     if (working_start_time_ != 0) {
-        av_seek_frame(ic, -1, seek_target, AVSEEK_FLAG_BACKWARD); // a failed seek is not an error
+        if (seek)
+            av_seek_frame(ic, -1, seek_to, AVSEEK_FLAG_BACKWARD); // a failed seek is not an error
         working_start_time_ = 0;
     }
 

@@ -753,6 +753,10 @@
         <source>Sample Rate</source>
         <translation>Sample Rate</translation>
     </message>
+    <message>
+        <source>质量 CRF %1</source>
+        <translation>Quality CRF %1</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TProfileChooser</name>

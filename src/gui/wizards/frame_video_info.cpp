@@ -103,9 +103,13 @@ void TFrameVideoInfo::ShowProfile(const TAVProfile* profile) {
     if (const auto* audio = qobject_cast<const TAVCustomAudioProfile*>(profile))
         ShowAudioInfo(audio->AudioEncoderName(), audio->SampleRate(), audio->AudioBitrate(),
                       audio->AudioChannels());
-    if (const auto* video = qobject_cast<const TAVCustomVideoProfile*>(profile))
+    if (const auto* video = qobject_cast<const TAVCustomVideoProfile*>(profile)) {
         ShowVideoInfo(video->VideoEncoderName(), video->FrameWidth(), video->FrameHeight(),
                       video->FrameRateValue(), video->VideoBitrate());
+        // By quality the file's bit rate follows the pictures: the factor is what the profile says.
+        if (video->EncodesByQuality())
+            lblVideoBitrate->setText(tr("质量 CRF %1").arg(video->Quality()));
+    }
 }
 
 } // namespace vc::gui

@@ -228,6 +228,11 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_EQ(form.FrameVideoInfoDst->lblFrameRate->text(), "29.97");
     EXPECT_EQ(form.FrameVideoInfoDst->lblChannels->text(), "stereo");
     EXPECT_EQ(form.FrameVideoInfoDst->lblAudioBitrate->text(), "160");
+    EXPECT_EQ(form.FrameVideoInfoDst->lblVideoBitrate->text(), "5000");
+    // A profile that encodes by quality shows its factor where a bit rate would be.
+    SelectCategory(form, "高画质MP4");
+    SelectProfile(form, "H.265/HEVC MP4 - Quality, up to 720p (*.mp4)");
+    EXPECT_EQ(form.FrameVideoInfoDst->lblVideoBitrate->text(), "质量 CRF 26");
     // A target profile shows nothing, neither video nor the audio of the profile before.
     SelectCategory(form, "VCD");
     SelectProfile(form, "VCD PAL (*.mpg)");

@@ -159,6 +159,73 @@ TEST_P(TrimmedSync, PictureAndSoundStartTogether) {
     }
 }
 
+// Transport stream sources seek by time, not by key frame: a trimmed re-encode must still begin
+// with the picture at its start. Made here: one key frame in the whole clip (x264's default group
+// on a short recording), and a broadcast clock near 59,857 s whose pictures start 0.12 s after
+// the sound (the start counts from the sound, the file's beginning).
+TEST(TrimmedTransportStream, TheFirstPictureIsTheOneAtTheStart) {
+    SKIP_UNDER_THREAD_SANITIZER();
+    TempDir dir;
+    struct Source {
+        const char* name;
+        std::vector<std::string> recipe;
+    };
+    const std::vector<Source> sources = {
+        {"one_key_frame.ts",
+         {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=4", "-c:v", "libx264", "-g", "250"}},
+        {"late_pictures.ts",
+         {"-itsoffset",
+          "0.12",
+          "-f",
+          "lavfi",
+          "-i",
+          "testsrc2=size=320x240:rate=25:duration=4",
+          "-f",
+          "lavfi",
+          "-i",
+          "sine=f=440:duration=4",
+          "-map",
+          "0",
+          "-map",
+          "1",
+          "-c:v",
+          "libx264",
+          "-g",
+          "250",
+          "-c:a",
+          "mp2",
+          "-output_ts_offset",
+          "59857"}},
+    };
+    for (const Source& source : sources) {
+        const auto in = dir / source.name;
+        std::vector<std::string> make = {"-nostdin", "-v", "error", "-y"};
+        make.insert(make.end(), source.recipe.begin(), source.recipe.end());
+        make.push_back(in.string());
+        ASSERT_EQ(RunProcess("ffmpeg", make).exit_code, 0) << source.name;
+        const auto out = dir / (std::string(source.name) + ".mp4");
+        const ProcessResult run = RunProcess(
+            VconvPath().string(), {"convert", in.string(), "-o", out.string(), "--start", "2", "--length",
+                                   "1", "-q", "--no-history", "--codec-option", "crf=10"});
+        ASSERT_EQ(run.exit_code, 0) << source.name << ": " << run.err;
+        EXPECT_EQ(Ffprobe(out, {"-count_frames", "-select_streams", "v:0", "-show_entries",
+                                "stream=nb_read_frames"}),
+                  "25\n")
+            << source.name;
+        // The source's picture showing 2 s after the file's beginning, on its own clock.
+        const double origin = std::atof(Ffprobe(in, {"-show_entries", "format=start_time"}).c_str());
+        char select[96];
+        std::snprintf(select, sizeof select, "select=gte(t\\,%.6f)", origin + 2 - 0.001);
+        const auto ours = dir / "ours.png", theirs = dir / "theirs.png";
+        RunProcess("ffmpeg",
+                   {"-nostdin", "-v", "error", "-y", "-i", out.string(), "-frames:v", "1", ours.string()});
+        RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-y", "-copyts", "-i", in.string(), "-map", "0:v",
+                              "-vf", select, "-frames:v", "1", theirs.string()});
+        EXPECT_GE(Psnr(ours, theirs), 35.0)
+            << source.name << ": the first picture is not the one at the start";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Containers, TrimmedSync,
     ::testing::Values(
