@@ -3,6 +3,7 @@
 
 #include "engine/options/option_bounds.h"
 #include "model/settings/configuration.h"
+#include "model/settings/thread_counts.h"
 #include "platform/process_priority.h"
 
 #include <QCommandLineParser>
@@ -35,6 +36,10 @@ constexpr const char* kUsage =
     "                                   3 above normal, 4 high, 5 realtime\n"
     "  PerformanceOptions.StallTimeout  seconds a conversion may read and write nothing before it\n"
     "                                   is ended as failed (damaged input), 0 (no bound) to 86400\n"
+    "  PerformanceOptions.SimultaneousConversions\n"
+    "                                   conversions run at once by vconv batch and the desktop\n"
+    "                                   program, 0 (automatic: one per processor, at least 2)\n"
+    "                                   or 1 to twice the processors\n"
     "Booleans take true/false, yes/no, on/off or 1/0.\n"
     "\n"
     "Options:\n"
@@ -71,6 +76,8 @@ void Print(const TAVConfiguration& c) {
     std::printf("PerformanceOptions.ThreadCount=%d\n", c.PerformanceOptions()->ThreadCount());
     std::printf("PerformanceOptions.ThreadPrority=%d\n", c.PerformanceOptions()->ThreadPrority());
     std::printf("PerformanceOptions.StallTimeout=%d\n", c.PerformanceOptions()->StallTimeout());
+    std::printf("PerformanceOptions.SimultaneousConversions=%d\n",
+                c.PerformanceOptions()->SimultaneousConversions());
 }
 
 // Applies one NAME=VALUE; an empty string on success, else what is wrong with it.
@@ -119,11 +126,18 @@ std::string Apply(TAVConfiguration& c, const QString& assignment) {
             return bad("a number of seconds from 0 (no bound) to " +
                        std::to_string(TPerformanceOptions::kMaxStallTimeout));
         c.PerformanceOptions()->SetStallTimeout(*v);
+    } else if (is("PerformanceOptions.SimultaneousConversions")) {
+        const auto v = ParseInt(value, 0, MaxSimultaneousConversions());
+        if (!v)
+            return bad("0 (automatic) or a number of conversions from 1 to " +
+                       std::to_string(MaxSimultaneousConversions()));
+        c.PerformanceOptions()->SetSimultaneousConversions(*v);
     } else {
         return "unknown setting '" + name.toStdString() +
                "'; settings: OutputFolder, ShowAlert, ShutdownWhenDone, DropEmptyStreams, "
                "PerformanceOptions.ThreadCount, "
-               "PerformanceOptions.ThreadPrority, PerformanceOptions.StallTimeout";
+               "PerformanceOptions.ThreadPrority, PerformanceOptions.StallTimeout, "
+               "PerformanceOptions.SimultaneousConversions";
     }
     return {};
 }

@@ -45,12 +45,14 @@ TEST_F(ConfigCommand, PrintsTheFileAndItsValuesCreatingItOnFirstUse) {
 TEST_F(ConfigCommand, SetChangesAndSavesEverythingOrNothing) {
     ProcessResult r =
         Vconv({"set", "ShowAlert=no", "shutdownwhendone=1", "PerformanceOptions.ThreadCount=4",
-               "PerformanceOptions.ThreadPrority=2", "OutputFolder=" + (dir_ / "out").string()});
+               "PerformanceOptions.ThreadPrority=2", "PerformanceOptions.SimultaneousConversions=1",
+               "OutputFolder=" + (dir_ / "out").string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string saved = ReadFile(ConfigFile());
     EXPECT_NE(saved.find("<ShowAlert>0</ShowAlert>"), std::string::npos);
     EXPECT_NE(saved.find("<ShutdownWhenDone>1</ShutdownWhenDone>"), std::string::npos);
     EXPECT_NE(saved.find("<ThreadCount>4</ThreadCount>"), std::string::npos);
+    EXPECT_NE(saved.find("<SimultaneousConversions>1</SimultaneousConversions>"), std::string::npos);
     EXPECT_NE(saved.find("<OutputFolder>" + (dir_ / "out").string() + "</OutputFolder>"), std::string::npos);
 
     struct Case {
@@ -62,6 +64,9 @@ TEST_F(ConfigCommand, SetChangesAndSavesEverythingOrNothing) {
         {{"set", "ShowAlert=maybe"}, "ShowAlert takes true or false, not 'maybe'"},
         {{"set", "PerformanceOptions.ThreadCount=33"}, "from 0 (automatic) to 32, not '33'"},
         {{"set", "PerformanceOptions.ThreadPrority=-1"}, "from 0 to 5, not '-1'"},
+        {{"set", "PerformanceOptions.SimultaneousConversions=-1"},
+         "0 (automatic) or a number of conversions"},
+        {{"set", "PerformanceOptions.SimultaneousConversions=1000"}, "not '1000'"},
         {{"set", "OutputFolder="}, "OutputFolder must not be empty"},
         {{"set", "ShowAlert"}, "expected NAME=VALUE"},
         {{"set"}, "set needs at least one NAME=VALUE"},
