@@ -3,6 +3,7 @@
 #include "gui/main/frame_list.h"
 #include "gui/models/task_list_model.h"
 #include "support/gui_test.h"
+#include "support/process_figures.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
 #include "window_fixture.h"
@@ -22,27 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using St = TConversionSettings;
-
-// Resident memory of this process, in kB.
-long ResidentKb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Nanoseconds this thread has waited, runnable, for a processor (the kernel's run-queue delay);
-// -1 without scheduler statistics.
-long long RunQueueDelayNs() {
-    QFile stat(QString("/proc/self/task/%1/schedstat").arg(gettid()));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() : -1;
-}
 
 // The main thread must never be kept from its events by the conversions: no waiting on a worker,
 // no lock held across a worker's work. A 5 ms timer measures it. How late a tick comes includes

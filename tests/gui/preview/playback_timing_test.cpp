@@ -11,6 +11,7 @@
 #include "gui/preview/video_window.h"
 #include "pulse_rig.h"
 #include "support/gui_test.h"
+#include "support/process_figures.h"
 #include "support/recording_message_sink.h"
 #include "support/test_env.h"
 
@@ -45,16 +46,6 @@ int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-// Nanoseconds this thread has waited, runnable, for a processor (the kernel's run-queue delay);
-// -1 without scheduler statistics.
-long long RunQueueDelayNs() {
-    std::ifstream stat("/proc/self/task/" + std::to_string(gettid()) + "/schedstat");
-    long long on_cpu = 0, waiting = -1;
-    if (!(stat >> on_cpu >> waiting))
-        return -1;
-    return waiting;
 }
 
 // Starts of the beeps in a recording: the first loud sample after at least 200 ms of quiet.

@@ -14,6 +14,7 @@
 #include "platform/thread_sem.h"
 #include "store/persistent_manager.h"
 #include "support/gui_test.h"
+#include "support/process_figures.h"
 #include "support/scoped_env.h"
 #include "support/test_env.h"
 
@@ -33,25 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kRows = 100000;
-
-long ResidentKb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-// Nanoseconds this thread has waited, runnable, for a processor; -1 when unknown.
-long long RunQueueDelayNs() {
-    QFile stat(QString("/proc/self/task/%1/schedstat").arg(gettid()));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() : -1;
-}
 
 // A store whose category "Many" holds kRows finished tasks, each with a whole request and a log.
 int MakeStore(const QString& folder, const QString& out) {
