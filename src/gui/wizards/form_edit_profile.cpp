@@ -1,6 +1,7 @@
 #include "gui/wizards/form_edit_profile.h"
 
 #include "gui/wizards/frame_profile.h"
+#include "gui/wizards/profile_chooser.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_list.h"
 #include "model/profiles/user_profiles.h"
@@ -17,6 +18,7 @@ namespace vc::gui {
 
 namespace {
 constexpr int kProfileRole = Qt::UserRole;
+constexpr int kCategoryRole = Qt::UserRole + 1;
 
 TAVCustomAudioProfile* ProfileOf(const QListWidgetItem* item) {
     return item ? static_cast<TAVCustomAudioProfile*>(item->data(kProfileRole).value<void*>()) : nullptr;
@@ -61,8 +63,11 @@ TFormEditProfile::TFormEditProfile(TAVProfileList& catalogue, const QString& pro
 
     // Opening: every category but the image sequences.
     for (const QString& category : catalogue_.Categories())
-        if (category != QLatin1String("Images"))
-            lstCategory->addItem(category);
+        if (category != QLatin1String("Images")) {
+            // Shown as the wizards show it (built-in names translated), kept by its stored name.
+            auto* item = new QListWidgetItem(CatalogueCategoryText(category), lstCategory);
+            item->setData(kCategoryRole, category);
+        }
 
     // A click or the arrow keys.
     connect(lstCategory, &QListWidget::currentItemChanged, this, &TFormEditProfile::CategoryClick);
@@ -83,7 +88,10 @@ void TFormEditProfile::OpenOnProfile(TAVProfile* profile) {
     if (profile == nullptr)
         return;
     for (int i = 0; i < lstCategory->count(); ++i)
-        if (lstCategory->item(i)->text().compare(profile->Category(), Qt::CaseInsensitive) == 0) {
+        if (lstCategory->item(i)
+                ->data(kCategoryRole)
+                .toString()
+                .compare(profile->Category(), Qt::CaseInsensitive) == 0) {
             lstCategory->setCurrentRow(i);
             break;
         }
@@ -102,7 +110,7 @@ void TFormEditProfile::CategoryClick() {
     const QListWidgetItem* category = lstCategory->currentItem();
     if (category == nullptr)
         return;
-    for (TAVProfile* profile : catalogue_.ProfilesInCategory(category->text()))
+    for (TAVProfile* profile : catalogue_.ProfilesInCategory(category->data(kCategoryRole).toString()))
         if (auto* editable = qobject_cast<TAVCustomAudioProfile*>(profile)) {
             auto* item = new QListWidgetItem(editable->Description(), lstProfile);
             item->setData(kProfileRole, QVariant::fromValue<void*>(editable));
@@ -126,7 +134,7 @@ void TFormEditProfile::AddNew(TAVCustomAudioProfile* profile, const QString& des
     profile->SetDescription(description);
     profile->SetProfileList(&catalogue_);
     const QListWidgetItem* category = lstCategory->currentItem();
-    profile->SetCategory(category ? category->text().trimmed() : QString());
+    profile->SetCategory(category ? category->data(kCategoryRole).toString().trimmed() : QString());
     auto* item = new QListWidgetItem(profile->Description(), lstProfile);
     item->setData(kProfileRole, QVariant::fromValue<void*>(profile));
     lstProfile->setCurrentItem(item);

@@ -9,6 +9,7 @@
 #include "model/profiles/profile.h"
 #include "model/profiles/user_profiles.h"
 #include "model/settings/conversion_settings.h"
+#include "platform/translations.h"
 #include "support/recording_message_sink.h"
 
 #include <QAction>
@@ -54,6 +55,25 @@ TEST_F(ProfileEditor, ListsEditableProfilesByCategoryWithoutImages) {
     EXPECT_EQ(Texts(editor.lstProfile), QStringList{"VOB MPEG2 PS Format (*.vob)"});
     editor.lstCategory->setCurrentItem(editor.lstCategory->findItems("DV", Qt::MatchExactly).first());
     EXPECT_EQ(editor.lstProfile->count(), 0);
+}
+
+// The editor names the built-in categories as the wizards do, and files a new profile under the
+// stored name, whatever the interface's language.
+TEST_F(ProfileEditor, BuiltInCategoriesAreShownTranslatedAndFiledByTheirStoredNames) {
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "en"));
+    {
+        TFormEditProfile editor(*catalogue_, UserProfilesPath());
+        EXPECT_TRUE(Texts(editor.lstCategory).contains("Audio"));
+        EXPECT_FALSE(Texts(editor.lstCategory).contains("音频"));
+        editor.OpenOnProfile(catalogue_->FindProfile("AAC Audio"));
+        ASSERT_NE(editor.lstCategory->currentItem(), nullptr);
+        EXPECT_EQ(editor.lstCategory->currentItem()->text(), "Audio");
+        EXPECT_EQ(editor.lstProfile->count(), 8);
+        editor.actNewAudio->trigger();
+        ASSERT_NE(editor.CurrentProfile(), nullptr);
+        EXPECT_EQ(editor.CurrentProfile()->Category(), "音频");
+    }
+    ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "zh"));
 }
 
 TEST_F(ProfileEditor, AnyChangeWritesEveryControlSoASizeOutsideTheTableBecomesOriginal) {
