@@ -219,6 +219,9 @@ private:
     void SetupStreamCopy(OutputStream& ost, InputStream& ist);
     void SetupEncoding(OutputStream& ost, InputStream& ist);
     void CopyChapters(int in_file, int out_file);
+    // Adds a copy of `from` (its id, time base and metadata) running from `start` to `end` to the
+    // chapters of `os`; false when memory runs out.
+    static bool AppendChapter(AVFormatContext* os, const AVChapter& from, int64_t start, int64_t end);
     void FlushOutputs();
 
     TAVConverter& owner_;

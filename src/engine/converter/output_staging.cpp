@@ -204,11 +204,9 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     const bool discontinuous = (in->iformat->flags & AVFMT_TS_DISCONT) != 0;
     if ((ret = avformat_find_stream_info(in.get(), nullptr)) < 0)
         throw Error(why + FfErrorText(ret));
-    std::vector<const OutputStream*> kept;
-    for (const auto& ost : of.streams)
-        if (!ost->dropped)
-            kept.push_back(ost.get());
-    if (in->nb_streams == kept.size())
+    const auto kept =
+        std::count_if(of.streams.begin(), of.streams.end(), [](const auto& ost) { return !ost->dropped; });
+    if (in->nb_streams == static_cast<unsigned>(kept))
         return;
     if (in->nb_streams != of.streams.size())
         throw Error(why + "it holds " + std::to_string(in->nb_streams) + " streams where " +
@@ -263,19 +261,9 @@ void ConversionEngine::LeaveOutDroppedStreams(OutputFile& of) {
     }
     av_dict_copy(&out->metadata, of.ctx->metadata, 0);
     for (unsigned i = 0; i < of.ctx->nb_chapters; ++i) {
-        const AVChapter* c = of.ctx->chapters[i];
-        auto* copy = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        auto** grown = copy ? static_cast<AVChapter**>(
-                                  av_realloc_array(out->chapters, out->nb_chapters + 1, sizeof(AVChapter*)))
-                            : nullptr;
-        if (!grown) {
-            av_free(copy);
+        const AVChapter& c = *of.ctx->chapters[i];
+        if (!AppendChapter(out.get(), c, c.start, c.end))
             throw Error(why + "no memory");
-        }
-        *copy = AVChapter{c->id, c->time_base, c->start, c->end, nullptr};
-        av_dict_copy(&copy->metadata, c->metadata, 0);
-        out->chapters = grown;
-        out->chapters[out->nb_chapters++] = copy;
     }
     out->max_delay = of.ctx->max_delay;
     ret = avio_open2(&out->pb, slim.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);

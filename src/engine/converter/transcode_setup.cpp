@@ -637,24 +637,31 @@ void ConversionEngine::CopyChapters(int in_file, int out_file) {
             continue;
         if (limit != std::numeric_limits<int64_t>::max() && in->start > limit + offset)
             break;
-        auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (!out)
+        if (!AppendChapter(os, *in, std::max<int64_t>(0, in->start - offset),
+                           std::min(limit, in->end - offset)))
             throw Error("Copy chapters failed");
-        out->id = in->id;
-        out->time_base = in->time_base;
-        out->start = std::max<int64_t>(0, in->start - offset);
-        out->end = std::min(limit, in->end - offset);
-        av_dict_copy(&out->metadata, in->metadata, 0);
-        auto** grown =
-            static_cast<AVChapter**>(av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
-        if (!grown) {
-            av_dict_free(&out->metadata);
-            av_free(out);
-            throw Error("Copy chapters failed");
-        }
-        os->chapters = grown;
-        os->chapters[os->nb_chapters++] = out;
     }
+}
+
+bool ConversionEngine::AppendChapter(AVFormatContext* os, const AVChapter& from, int64_t start, int64_t end) {
+    auto* out = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!out)
+        return false;
+    out->id = from.id;
+    out->time_base = from.time_base;
+    out->start = start;
+    out->end = end;
+    av_dict_copy(&out->metadata, from.metadata, 0);
+    auto** grown =
+        static_cast<AVChapter**>(av_realloc_array(os->chapters, os->nb_chapters + 1, sizeof(AVChapter*)));
+    if (!grown) {
+        av_dict_free(&out->metadata);
+        av_free(out);
+        return false;
+    }
+    os->chapters = grown;
+    os->chapters[os->nb_chapters++] = out;
+    return true;
 }
 
 } // namespace vc
