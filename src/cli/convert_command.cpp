@@ -24,6 +24,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace vc::cli {
@@ -115,6 +116,20 @@ bool ParseSeconds(const QString& text, qint64* microseconds) {
     return true;
 }
 
+// "sharing", "broadcast", "off" or a whole number of LUFS ("-18"); nothing when it is none of them.
+std::optional<int> ParseLoudness(const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == "sharing")
+        return TAudioOptions::kLoudnessSharing;
+    if (t == "broadcast")
+        return TAudioOptions::kLoudnessBroadcast;
+    if (t == "off")
+        return 0;
+    bool ok = false;
+    const int lufs = t.toInt(&ok);
+    return ok ? std::optional<int>(lufs) : std::nullopt;
+}
+
 int Usage(const std::string& message) {
     std::fprintf(stderr, "vconv convert: %s\nTry 'vconv convert --help'.\n", message.c_str());
     return 2;
@@ -169,6 +184,16 @@ int RunConvertCommand(int argc, char** argv) {
                                       "NAME=VALUE");
     const QCommandLineOption vf("vf", "Video filter graph (libavfilter syntax).", "GRAPH");
     const QCommandLineOption af("af", "Audio filter graph (libavfilter syntax).", "GRAPH");
+    const QCommandLineOption loudness(
+        "loudness",
+        "Normalise the loudness (EBU R128), measured in a first pass: sharing (-16 LUFS), broadcast "
+        "(-23 LUFS), a level in LUFS, or off.",
+        "TARGET");
+    const QCommandLineOption target_size(
+        "target-size",
+        "Fit the output into this many megabytes (1 MB = 1,000,000 bytes): the video bit rate follows "
+        "from the length converted, in two passes. 0 for none.",
+        "MB");
     const QCommandLineOption threads(
         "threads",
         "Threads for each decoder and encoder, 0 to let the libraries choose (default: "
@@ -186,9 +211,10 @@ int RunConvertCommand(int argc, char** argv) {
         {"y", "overwrite"}, "Replace an OUTPUT that exists. Without it vconv asks on a terminal and "
                             "otherwise refuses.");
     const QCommandLineOption progress = ProgressOption();
-    parser.addOptions({help,    output,  format, input_format, copy,         vcodec,    acodec, scodec,
-                       start,   length,  map,    set,          codec_option, metadata,  vf,     af,
-                       threads, verbose, quiet,  overwrite,    progress,     drop_empty});
+    parser.addOptions({help,         output,    format,   input_format, copy,     vcodec,
+                       acodec,       scodec,    start,    length,       map,      set,
+                       codec_option, metadata,  vf,       af,           threads,  verbose,
+                       quiet,        overwrite, progress, drop_empty,   loudness, target_size});
     const ProfileFilterOptions profile_filter_options;
     parser.addOptions(profile_filter_options.All());
     const ConvertTaskOptions task_options;
@@ -274,6 +300,23 @@ int RunConvertCommand(int argc, char** argv) {
     }
     if (parser.isSet(af))
         o->FilterOptions()->SetAudioFilters(parser.value(af));
+    if (parser.isSet(loudness)) {
+        const auto target = ParseLoudness(parser.value(loudness));
+        if (!target)
+            return Usage("--loudness wants sharing, broadcast, off or a level in LUFS, got '" +
+                         parser.value(loudness).toStdString() + "'");
+        o->AudioOptions()->SetLoudnessTarget(*target);
+    }
+    if (parser.isSet(target_size)) {
+        bool ok = false;
+        const double mb = parser.value(target_size).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(mb) || mb < 0 || mb > 1e9)
+            return Usage("--target-size wants megabytes, got '" + parser.value(target_size).toStdString() +
+                         "'");
+        o->VideoOptions()->SetTargetSize(std::llround(mb * 1e6));
+        if (mb > 0)
+            o->VideoOptions()->SetConstantRateFactor(-1); // a size, not a quality
+    }
     if (parser.isSet(threads)) {
         bool ok = false;
         const int n = parser.value(threads).toInt(&ok);
@@ -286,9 +329,11 @@ int RunConvertCommand(int argc, char** argv) {
         if (!error.empty())
             return Usage("--set: " + error);
     }
-    if (const std::string error = OutOfBoundsError(
-            *o, parser.values(set),
-            {{"StartTime", "--start"}, {"RecordingTime", "--length"}, {"ThreadCount", "--threads"}});
+    if (const std::string error = OutOfBoundsError(*o, parser.values(set),
+                                                   {{"StartTime", "--start"},
+                                                    {"RecordingTime", "--length"},
+                                                    {"ThreadCount", "--threads"},
+                                                    {"AudioOptions.LoudnessTarget", "--loudness"}});
         !error.empty())
         return Usage(error);
     if (const auto problem = CheckConvertFiles(inputs, outputs)) {

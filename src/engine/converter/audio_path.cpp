@@ -105,6 +105,8 @@ void FramePathsImpl::AudioOutput(OutputStream& ost, InputStream& ist, AVFrame* f
         ost.finished = true;
         return; // past the length asked for (held by the decoder or the graph when the loop ended)
     }
+    if (engine_.options().MeasureLoudness)
+        ReadLoudness(frame, engine_.loudness());
     out.next_audio_pts = frame->pts + frame->nb_samples;
     ost.sync_opts = out.next_audio_pts;
     ost.frame_number++;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 
 namespace vc {
@@ -52,6 +53,9 @@ void ConversionEngine::Prepare() {
         OpenInput(i);
     }
     watch_->Disarm();
+    if (options_.VideoOptions()->TargetSize() > 0 && !options_.VideoOptions()->VideoDisable() &&
+        !options_.VideoOptions()->VideoStreamCopy())
+        FitBitrateToTargetSize();
     // Stored profiles may carry options of older library versions: apply today's equivalents
     // and say in the log what has none.
     for (const QString& line : options_.CodecOptions()) {
@@ -67,6 +71,44 @@ void ConversionEngine::Prepare() {
     CheckOutputsAreNotInputs();
     for (int i = 0; i < static_cast<int>(outputs_.size()); ++i)
         OpenOutput(i);
+}
+
+void ConversionEngine::FitBitrateToTargetSize() {
+    TVideoOptions* v = options_.VideoOptions();
+    const TAudioOptions* a = options_.AudioOptions();
+    double seconds = 0;
+    if (!input_files_.empty()) {
+        const AVFormatContext* ic = input_files_.front().ctx.get();
+        if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) {
+            const int64_t length_us =
+                std::min<int64_t>(ic->duration - options_.StartTime(), options_.RecordingTime());
+            seconds = static_cast<double>(length_us) / 1e6;
+        }
+    }
+    // The sound's share: the rate it is encoded at, or the source's when copied; an encoder's
+    // own default rate is taken to be 128 kbit/s.
+    int64_t audio_bps = 0;
+    if (!a->AudioDisable() || options_.SoundLeftOut) {
+        audio_bps = a->Bitrate() > 0 ? a->Bitrate() : 128000;
+        if (a->AudioStreamCopy())
+            for (const auto& ist : input_streams_)
+                if (ist->st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                    if (ist->st->codecpar->bit_rate > 0)
+                        audio_bps = ist->st->codecpar->bit_rate;
+                    break;
+                }
+    }
+    const SizeFit fit = FitVideoBitrate(v->TargetSize(), seconds, audio_bps);
+    if (!fit.error.empty())
+        throw Error(fit.error);
+    v->SetBitrate(static_cast<int>(fit.video_bps));
+    options_.SetCodecOption("b", QString::number(fit.video_bps));
+    if (v->Pass() != 2) {
+        char line[256];
+        std::snprintf(line, sizeof line, ": %.2f s, video at %lld kbit/s, sound at %lld kbit/s\n", seconds,
+                      static_cast<long long>(fit.video_bps / 1000), static_cast<long long>(audio_bps / 1000));
+        owner_.DoLog(AV_LOG_INFO, "Fitting " + SizeText(v->TargetSize()) + line);
+    }
 }
 
 void ConversionEngine::CloseFiles() {

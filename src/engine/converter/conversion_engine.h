@@ -23,6 +23,7 @@
 #include "engine/converter/output_staging.h"
 #include "engine/converter/own_encoders.h"
 #include "engine/converter/run_watch.h"
+#include "engine/converter/two_pass.h"
 #include "engine/media/ff_handles.h"
 #include "engine/options/string_lists.h"
 #include "engine/streams/stream_source.h"
@@ -189,8 +190,13 @@ public:
     int64_t working_start_time() const { return working_start_time_; }
     RunWatch& watch() { return *watch_; }
     FramePaths* frame_paths();
+    // Worker: what a measuring pass heard of the sound (the audio path keeps it up to date).
+    LoudnessReading& loudness() { return loudness_; }
 
 private:
+    // Fitting a size: the video bit rate from the target size, the length converted and the sound's
+    // bit rate (the inputs are open, the outputs not yet).
+    void FitBitrateToTargetSize();
     void NewVideoStream(OutputFile& of, int file_index);
     void NewAudioStream(OutputFile& of, int file_index);
     // Encoding by quality: the encoder's constant rate factor, and no bit rate.
@@ -243,6 +249,7 @@ private:
     PacketPtr out_packet_;        // the copy step's output packet
     std::unique_ptr<FramePaths> frame_paths_;
     std::shared_ptr<RunWatch> watch_; // the run's progress watch (shared with the watchdog)
+    LoudnessReading loudness_;        // worker only
     // The packet writer's lock: encode stages write from their own threads. Guards the muxers'
     // writes, every output stream's last_mux_dts, next_dts and packets_written, and the options'
     // byte counters while stages run; the run's thread takes it to read next_dts and sizes.

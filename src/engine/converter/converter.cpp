@@ -3,6 +3,7 @@
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/progress_math.h"
 #include "engine/converter/run_watch.h"
+#include "engine/converter/two_pass.h"
 #include "platform/error.h"
 #include "platform/message_sink.h"
 
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace vc {
@@ -90,7 +92,11 @@ void TAVConverter::JoinThreads() {
 // --- properties ---------------------------------------------------------------------------
 
 int TAVConverter::Progress() const {
-    return ComputeProgress(run_start_us_, run_recording_us_, duration_, converted_duration_);
+    const int progress = ComputeProgress(run_start_us_, run_recording_us_, duration_, converted_duration_);
+    const int passes = run_passes_.load();
+    if (passes <= 1)
+        return progress;
+    return (run_pass_.load() * 100 + std::clamp(progress, 0, 100)) / passes;
 }
 
 int64_t TAVConverter::ElapsedSeconds() const {
@@ -139,6 +145,8 @@ void TAVConverter::Start(TSemaphore* sem) {
     run_options->moveToThread(nullptr);
     run_start_us_ = run_options->StartTime();
     run_recording_us_ = run_options->RecordingTime();
+    run_pass_ = 0;
+    run_passes_ = 1;
     converted_duration_ = 0;
     start_time_ = 0; // a row waiting for its slot shows no figures of an earlier run
     last_time_ = 0;
@@ -289,12 +297,28 @@ void TAVConverter::ReleaseHeldSlot() {
 
 bool TAVConverter::AcquireSlotForStart() {
     TSemaphore* sem = nullptr;
+    bool second_pass = false;
     {
         std::lock_guard lock(control_mutex_);
         if (state_ == cvStopping)
             return false;
-        sem = slots_;
-        state_ = sem ? cvWaiting : cvRunning;
+        second_pass = state_ == cvRunning || state_ == cvPaused;
+        if (!second_pass) {
+            sem = slots_;
+            state_ = sem ? cvWaiting : cvRunning;
+        }
+    }
+    if (second_pass) {
+        // Goes on with the slot the first pass had, or waits as after a pause for one.
+        for (;;) {
+            TAVConverterState state = state_.load();
+            if (state == cvPaused)
+                state = WaitWhilePaused();
+            if (state != cvRunning)
+                return false;
+            if (ReacquireSlotAfterResume())
+                return true;
+        }
     }
     if (!sem)
         return true;
@@ -372,6 +396,25 @@ void TAVConverter::ThreadMain(std::vector<std::string> inputs, std::vector<std::
 }
 
 void TAVConverter::Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    // Loudness and a target size are learnt in a first pass over the whole run.
+    const TAudioOptions* audio = run_options_->AudioOptions();
+    const TVideoOptions* video = run_options_->VideoOptions();
+    const bool measure_loudness =
+        audio->LoudnessTarget() != 0 && !audio->AudioDisable() && !audio->AudioStreamCopy();
+    const bool fit_size = video->TargetSize() > 0 && !video->VideoDisable() && !video->VideoStreamCopy();
+    if (audio->LoudnessTarget() != 0 && audio->AudioStreamCopy() && !audio->AudioDisable())
+        DoLog(AV_LOG_WARNING, "The sound is copied as it is: its loudness is not normalised\n");
+    std::unique_ptr<PassFolder> folder;
+    if (measure_loudness || fit_size) {
+        try {
+            folder = std::make_unique<PassFolder>();
+        } catch (const std::exception& e) {
+            FailBeforeTranscode(e.what());
+            return;
+        }
+        if (!RunFirstPass(inputs, outputs, folder->path(), measure_loudness, fit_size))
+            return;
+    }
     engine_ = std::make_unique<ConversionEngine>(*this, *run_options_, *memory_, inputs, outputs);
     try {
         engine_->Prepare();
@@ -393,8 +436,10 @@ void TAVConverter::Transcode() {
     // This run's watch, held here: a worker the watchdog ended the run without must find its own
     // even when the converter has started another run meanwhile.
     const std::shared_ptr<RunWatch> watch = run_watch_;
-    start_time_ = 0;
-    last_time_ = 0;
+    if (run_pass_ == 0) {
+        start_time_ = 0;
+        last_time_ = 0;
+    }
     video_frames_ = 0;
     try {
         if (engine_->SetupTranscode()) {
@@ -436,8 +481,10 @@ void TAVConverter::FailBeforeTranscode(const std::string& message) {
         std::lock_guard lock(text_mutex_);
         last_error_ = message;
     }
-    engine_->CloseFiles();
-    engine_.reset();
+    if (engine_) {
+        engine_->CloseFiles();
+        engine_.reset();
+    }
     {
         std::lock_guard lock(control_mutex_);
         ReleaseHeldSlot();

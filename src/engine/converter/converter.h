@@ -174,6 +174,11 @@ private:
 
     void ThreadMain(std::vector<std::string> inputs, std::vector<std::string> outputs);
     void Run(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+    // The first of two passes (converter_passes.cpp): measures the loudness and gathers the video
+    // encoder's statistics into `folder`, writing its output there; then sets the run's options
+    // for the second pass. False when the run ended in it (stopped, failed).
+    bool RunFirstPass(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                      const std::string& folder, bool measure_loudness, bool fit_size);
     void FailBeforeTranscode(const std::string& message);
     void FinishRun();
 
@@ -220,6 +225,10 @@ private:
     // belongs to the worker).
     std::atomic<int64_t> run_start_us_{0};
     std::atomic<int64_t> run_recording_us_{INT64_MAX};
+    // A run of two passes shows each as half of its progress: the pass it is in (0 or 1) and how
+    // many it makes. Written by the worker.
+    std::atomic<int> run_pass_{0};
+    std::atomic<int> run_passes_{1};
 
     mutable std::mutex text_mutex_; // guards last_log_, last_error_, run_warning_
     std::string last_log_;

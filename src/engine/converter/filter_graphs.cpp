@@ -20,9 +20,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vc {
 
@@ -161,9 +163,29 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
         if (length_us > 0)
             chain("apad", "pad", "whole_dur=" + std::to_string(length_us) + "us");
     }
-    const std::string description = engine_.options().FilterOptions()->AudioFilters().trimmed().toStdString();
-    if (!LinkThroughDescription(graph, last, out.sink, description) ||
-        avfilter_graph_config(graph, nullptr) < 0)
+    // Loudness, where the sound reaches the encoder: measured in a run's first pass, brought to
+    // the target in the second (a limiter holding the peaks when the gain would lift them too far).
+    const TAVConvertOptions& o = engine_.options();
+    std::vector<AVFilterContext*> tail;
+    if (o.MeasureLoudness) {
+        tail.push_back(AddFilter(graph, "ebur128", "loudness", "metadata=1:peak=true"));
+    } else if (o.LoudnessGainDb != 0 || o.LimitPeaks) {
+        std::snprintf(args, sizeof args, "volume=%.3fdB:precision=float", o.LoudnessGainDb);
+        tail.push_back(AddFilter(graph, "volume", "loudness", args));
+        if (o.LimitPeaks) {
+            std::snprintf(args, sizeof args, "limit=%f:level=false:latency=true",
+                          std::pow(10.0, kPeakCeilingDbtp / 20.0));
+            tail.push_back(AddFilter(graph, "alimiter", "peaks", args));
+        }
+    }
+    AVFilterContext* end = out.sink;
+    for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+        if (!*it || avfilter_link(*it, 0, end, 0) < 0)
+            fail();
+        end = *it;
+    }
+    const std::string description = o.FilterOptions()->AudioFilters().trimmed().toStdString();
+    if (!LinkThroughDescription(graph, last, end, description) || avfilter_graph_config(graph, nullptr) < 0)
         fail();
     KeepSourceParameters(out, src);
     out.graph_closed = false;

@@ -455,14 +455,20 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
         break;
     default: throw Error("unknown codec type");
     }
-    // Two-pass statistics ("ffmpeg2pass-<n>.log" in the current folder); H.264 keeps its own.
+    // Two-pass statistics ("ffmpeg2pass-<n>.log" in the current folder, or in the run's own folder
+    // when it runs both passes); H.264 keeps its own.
     const int pass_flags = enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2);
+    int position = 0;
+    for (size_t k = 0; k < output_streams_.size(); ++k)
+        if (output_streams_[k] == &ost)
+            position = static_cast<int>(k);
+    const std::string& folder = options_.PassLogFolder;
+    if (pass_flags && !folder.empty() && ost.encoder && std::strcmp(ost.encoder->name, "libx264") == 0)
+        av_dict_set(ost.options.address(), "stats",
+                    Format("%s/x264-%d.log", folder.c_str(), position).c_str(), 0);
     if (pass_flags && enc->codec_id != AV_CODEC_ID_H264) {
-        int position = 0;
-        for (size_t k = 0; k < output_streams_.size(); ++k)
-            if (output_streams_[k] == &ost)
-                position = static_cast<int>(k);
-        const std::string log_name = Format("ffmpeg2pass-%d.log", position);
+        const std::string log_name = folder.empty() ? Format("ffmpeg2pass-%d.log", position)
+                                                    : Format("%s/pass-%d.log", folder.c_str(), position);
         if (enc->flags & AV_CODEC_FLAG_PASS1) {
             ost.log_file.reset(std::fopen(log_name.c_str(), "wb"));
             if (!ost.log_file)
@@ -618,7 +624,8 @@ bool ConversionEngine::SetupTranscode() {
         watch_->Working(output_streams_.front()->source_index);
     watch_->Arm(std::move(names));
 
-    owner_.start_time_ = av_gettime();
+    if (owner_.start_time_ == 0) // a second pass goes on from the first one's clock
+        owner_.start_time_ = av_gettime();
     return true;
 }
 

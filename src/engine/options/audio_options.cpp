@@ -28,6 +28,7 @@ void TAudioOptions::Assign(const TPersistent* source) {
     SetAudioDriftThreshold(s->AudioDriftThreshold());
     SetBitrate(s->Bitrate());
     SetMaxFrames(s->MaxFrames());
+    SetLoudnessTarget(s->LoudnessTarget());
 }
 
 } // namespace vc

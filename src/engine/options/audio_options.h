@@ -10,6 +10,7 @@ namespace vc {
 class TAudioOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("Default.MaxFrames", "2147483647")
+    Q_CLASSINFO("Default.LoudnessTarget", "0")
     Q_PROPERTY(int AudioChannels READ AudioChannels WRITE SetAudioChannels)
     Q_PROPERTY(int AudioSampleRate READ AudioSampleRate WRITE SetAudioSampleRate)
     Q_PROPERTY(int AudioVolume READ AudioVolume WRITE SetAudioVolume)
@@ -25,6 +26,7 @@ class TAudioOptions : public TPersistent {
     Q_PROPERTY(float AudioDriftThreshold READ AudioDriftThreshold WRITE SetAudioDriftThreshold)
     Q_PROPERTY(int Bitrate READ Bitrate WRITE SetBitrate)
     Q_PROPERTY(int MaxFrames READ MaxFrames WRITE SetMaxFrames)
+    Q_PROPERTY(int LoudnessTarget READ LoudnessTarget WRITE SetLoudnessTarget)
 
 public:
     // Output sample format; the library's AVSampleFormat is the value minus one (sfAuto = none).
@@ -33,6 +35,9 @@ public:
 
     // AudioQScale when no fixed quality is set.
     static constexpr float kNoQScale = -99999.0f;
+    // The integrated loudness (EBU R128, LUFS) of sound made for sharing and for broadcast.
+    static constexpr int kLoudnessSharing = -16;
+    static constexpr int kLoudnessBroadcast = -23;
 
     explicit TAudioOptions(QObject* parent = nullptr) : TPersistent(parent) {}
     void Assign(const TPersistent* source) override;
@@ -68,6 +73,10 @@ public:
     void SetBitrate(int v) { bitrate_ = v; }
     int MaxFrames() const { return max_frames_; }
     void SetMaxFrames(int v) { max_frames_ = v; }
+    // Normalising: the integrated loudness in LUFS the sound is brought to, measured in a pass of
+    // its own before the conversion; 0 leaves the loudness as it is.
+    int LoudnessTarget() const { return loudness_target_; }
+    void SetLoudnessTarget(int v) { loudness_target_ = v; }
 
 private:
     int audio_channels_ = 0;
@@ -85,6 +94,7 @@ private:
     float audio_drift_threshold_ = 0.1f;
     int bitrate_ = 0;
     int max_frames_ = INT_MAX;
+    int loudness_target_ = 0;
 };
 
 using TAVAudioSampleFormat = TAudioOptions::TAVAudioSampleFormat;

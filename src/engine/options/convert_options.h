@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace vc {
@@ -86,7 +87,13 @@ public:
     float DtsDeltaThreshold = 50.0f; // seconds; a larger input time-stamp jump is a discontinuity
     int ScalerFlags = 4;             // SWS_BICUBIC
     int DataMaxFrames = INT_MAX;
-    int64_t AudioBytes = 0; // running totals of encoded bytes (statistics)
+    // Set by the converter on the copies of a run of two passes (not stored, not copied).
+    bool MeasureLoudness = false; // the first pass: measure the sound as it reaches the encoder
+    double LoudnessGainDb = 0;    // the second pass: gain applied to the sound before the encoder
+    bool LimitPeaks = false;      // ... followed by a limiter that keeps its peaks below -1 dBTP
+    std::string PassLogFolder;    // where the first pass leaves the encoders' statistics
+    bool SoundLeftOut = false;    // the first pass goes without the sound the output has
+    int64_t AudioBytes = 0;       // running totals of encoded bytes (statistics)
     int64_t VideoBytes = 0;
 
     // Switches that nothing sets; their values keep the features off.

@@ -46,11 +46,18 @@ std::optional<OptionOutOfBounds> FindOptionOutOfBounds(const TAVConvertOptions& 
           Outside("VideoOptions.FrameHeight", v->FrameHeight(), 0, kMaxFrameSide,
                   FromTo(0, kMaxFrameSide) + " (0 keeps the source's)"),
           Outside("VideoOptions.Bitrate", v->Bitrate(), 0, most, "0 or more"),
+          Outside("VideoOptions.TargetSize", v->TargetSize(), 0, std::numeric_limits<qint64>::max(),
+                  "0 or more"),
           Outside("AudioOptions.AudioChannels", a->AudioChannels(), 0, kMaxAudioChannels,
                   FromTo(0, kMaxAudioChannels) + " (0 keeps the source's)"),
           Outside("AudioOptions.AudioVolume", a->AudioVolume(), 0, most, "0 or more"),
           Outside("AudioOptions.Bitrate", a->Bitrate(), 0, most, "0 or more")})
         if (problem)
+            return problem;
+    if (a->LoudnessTarget() != 0)
+        if (auto problem = Outside(
+                "AudioOptions.LoudnessTarget", a->LoudnessTarget(), kMinLoudnessTarget, kMaxLoudnessTarget,
+                "0 (as it is) or " + FromTo(kMinLoudnessTarget, kMaxLoudnessTarget) + " LUFS"))
             return problem;
     if (a->AudioSampleRate() != 0)
         return Outside("AudioOptions.AudioSampleRate", a->AudioSampleRate(), kMinSampleRate, kMaxSampleRate,

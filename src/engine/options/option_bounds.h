@@ -18,6 +18,9 @@ inline constexpr int kMaxFrameSide = 16384;
 inline constexpr int kMinSampleRate = 1000;
 inline constexpr int kMaxSampleRate = 384000;
 inline constexpr int kMaxAudioChannels = 64;
+// Loudness targets, LUFS (0: the loudness is left as it is).
+inline constexpr int kMinLoudnessTarget = -40;
+inline constexpr int kMaxLoudnessTarget = -5;
 
 // n brought into 0..kMaxThreadCount.
 int ClampThreadCount(int n);

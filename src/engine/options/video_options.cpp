@@ -106,6 +106,7 @@ void TVideoOptions::Assign(const TPersistent* source) {
     SetPictureShape(s->PictureShape());
     SetFixedFrameRate(s->FixedFrameRate());
     SetConstantRateFactor(s->ConstantRateFactor());
+    SetTargetSize(s->TargetSize());
     PixelFormat = s->PixelFormat;
     VideoDiscard = s->VideoDiscard;
 }

@@ -68,6 +68,7 @@ class TVideoOptions : public TPersistent {
     Q_PROPERTY(TPictureShape PictureShape READ PictureShape WRITE SetPictureShape)
     Q_PROPERTY(bool FixedFrameRate READ FixedFrameRate WRITE SetFixedFrameRate)
     Q_PROPERTY(int ConstantRateFactor READ ConstantRateFactor WRITE SetConstantRateFactor)
+    Q_PROPERTY(qint64 TargetSize READ TargetSize WRITE SetTargetSize)
 
 public:
     using Matrix = std::array<uint16_t, 64>;
@@ -150,6 +151,10 @@ public:
     // libx265, libsvtav1, libvpx-vp9), which then get no bit rate. -1: encode at Bitrate.
     int ConstantRateFactor() const { return constant_rate_factor_; }
     void SetConstantRateFactor(int v) { constant_rate_factor_ = v; }
+    // Fitting a size: the bytes the output may take. The video bit rate is worked out from it and
+    // the length converted, and the video is encoded in two passes; 0: encode at Bitrate.
+    qint64 TargetSize() const { return target_size_; }
+    void SetTargetSize(qint64 v) { target_size_ = v; }
 
     // Not published (never stored); copied by Assign.
     int PixelFormat = -1; // AVPixelFormat forced on the encoder and the input opener; -1 = not forced
@@ -192,6 +197,7 @@ private:
     TPictureShape picture_shape_ = psFit;
     bool fixed_frame_rate_ = false;
     int constant_rate_factor_ = -1;
+    qint64 target_size_ = 0;
 };
 
 } // namespace vc

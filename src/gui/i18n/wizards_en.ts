@@ -695,10 +695,6 @@
         <translation>By quality</translation>
     </message>
     <message>
-        <source>按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定</source>
-        <translation>By quality the encoder works at a constant rate factor (CRF): the file size follows the picture content</translation>
-    </message>
-    <message>
         <source>数值越小画质越好、文件越大(H.264/H.265 常用 18–28,AV1/VP9 常用 24–40)</source>
         <translation>Lower values give better pictures and larger files (H.264/H.265: usually 18–28, AV1/VP9: usually 24–40)</translation>
     </message>
@@ -713,6 +709,42 @@
     <message>
         <source>质量(CRF)</source>
         <translation>Quality (CRF)</translation>
+    </message>
+    <message>
+        <source>保持原样</source>
+        <translation>As it is</translation>
+    </message>
+    <message>
+        <source>分享 (-16 LUFS)</source>
+        <translation>Sharing (-16 LUFS)</translation>
+    </message>
+    <message>
+        <source>广播 (-23 LUFS)</source>
+        <translation>Broadcast (-23 LUFS)</translation>
+    </message>
+    <message>
+        <source>先测量整段声音的响度(EBU R128),再调整到目标响度</source>
+        <translation>Measures the loudness of all the sound first (EBU R128), then brings it to the target</translation>
+    </message>
+    <message>
+        <source>响度标准化</source>
+        <translation>Normalise loudness</translation>
+    </message>
+    <message>
+        <source>按目标大小</source>
+        <translation>By target size</translation>
+    </message>
+    <message>
+        <source>按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定;按目标大小时由时长算出码率,分两遍编码</source>
+        <translation>By quality the encoder works at a constant rate factor (CRF): the file size follows the picture content. By target size the bit rate is worked out from the length, and the video is encoded in two passes</translation>
+    </message>
+    <message>
+        <source>输出文件的大小上限(1 MB = 1,000,000 字节)</source>
+        <translation>The most the output file may take (1 MB = 1,000,000 bytes)</translation>
+    </message>
+    <message>
+        <source>目标大小(MB)</source>
+        <translation>Target size (MB)</translation>
     </message>
 </context>
 <context>
@@ -756,6 +788,10 @@
     <message>
         <source>质量 CRF %1</source>
         <translation>Quality CRF %1</translation>
+    </message>
+    <message>
+        <source>目标大小 %1 MB</source>
+        <translation>Target size %1 MB</translation>
     </message>
 </context>
 <context>

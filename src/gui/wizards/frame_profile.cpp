@@ -1,16 +1,20 @@
 #include "gui/wizards/frame_profile.h"
 
+#include "engine/options/audio_options.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_tables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace vc::gui {
 
@@ -30,6 +34,9 @@ template <size_t N> QStringList Names(const std::array<const char*, N>& names) {
         list << QString::fromLatin1(name);
     return list;
 }
+
+// The loudness targets of cbbLoudness, in its order.
+constexpr int kLoudnessChoices[] = {0, TAudioOptions::kLoudnessSharing, TAudioOptions::kLoudnessBroadcast};
 
 QStringList FrameSizeCaptions() {
     QStringList list;
@@ -67,6 +74,10 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     audio->addRow(tr("音频编码器"), cbbAudioEncoder);
     audio->addRow(tr("声道"), cbbChannels);
     audio->addRow(tr("音频码率(kbps)"), cbbAudioBitrate);
+    cbbLoudness =
+        PickList(grpAudio, "cbbLoudness", {tr("保持原样"), tr("分享 (-16 LUFS)"), tr("广播 (-23 LUFS)")});
+    cbbLoudness->setToolTip(tr("先测量整段声音的响度(EBU R128),再调整到目标响度"));
+    audio->addRow(tr("响度标准化"), cbbLoudness);
 
     grpVideo = new QGroupBox(tr("视频设置"), this);
     auto* video = new QFormLayout(grpVideo);
@@ -81,16 +92,23 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     video->addRow(tr("视频编码器"), cbbVideoEncoder);
     video->addRow(tr("帧率"), cbbFrameRate);
     video->addRow(tr("视频码率(kbps)"), cbbVideoBitrate);
-    cbbRateControl = PickList(grpVideo, "cbbRateControl", {tr("按码率"), tr("按质量")});
-    cbbRateControl->setToolTip(tr("按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定"));
+    cbbRateControl = PickList(grpVideo, "cbbRateControl", {tr("按码率"), tr("按质量"), tr("按目标大小")});
+    cbbRateControl->setToolTip(tr("按质量时编码器以恒定质量因子(CRF)编码,文件大小随画面内容而定;"
+                                  "按目标大小时由时长算出码率,分两遍编码"));
     spnQuality = new QSpinBox(grpVideo);
     spnQuality->setObjectName("spnQuality");
     spnQuality->setRange(0, TAVCustomVideoProfile::kMaxQuality);
     spnQuality->setToolTip(tr("数值越小画质越好、文件越大(H.264/H.265 常用 18–28,AV1/VP9 常用 24–40)"));
+    spnTargetSize = new QDoubleSpinBox(grpVideo);
+    spnTargetSize->setObjectName("spnTargetSize");
+    spnTargetSize->setRange(0.1, 100000);
+    spnTargetSize->setDecimals(1);
+    spnTargetSize->setToolTip(tr("输出文件的大小上限(1 MB = 1,000,000 字节)"));
     chkFitInside = new QCheckBox(tr("画面尺寸为上限(只缩小,保持比例)"), grpVideo);
     chkFitInside->setObjectName("chkFitInside");
     video->addRow(tr("码率控制"), cbbRateControl);
     video->addRow(tr("质量(CRF)"), spnQuality);
+    video->addRow(tr("目标大小(MB)"), spnTargetSize);
     video->addRow(chkFitInside);
     groups->addWidget(grpAudio, 1);
     groups->addWidget(grpVideo, 1);
@@ -98,10 +116,11 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 
     for (QComboBox* box : {cbbFormat, cbbSampleRate, cbbAudioEncoder, cbbChannels, cbbAudioBitrate,
-                           cbbFrameSize, cbbVideoEncoder, cbbFrameRate, cbbVideoBitrate})
+                           cbbLoudness, cbbFrameSize, cbbVideoEncoder, cbbFrameRate, cbbVideoBitrate})
         connect(box, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
     connect(cbbRateControl, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
     connect(spnQuality, &QSpinBox::valueChanged, this, &TFrameProfile::Changed);
+    connect(spnTargetSize, &QDoubleSpinBox::valueChanged, this, &TFrameProfile::Changed);
     connect(chkFitInside, &QCheckBox::toggled, this, &TFrameProfile::Changed);
     connect(edtExtension, &QLineEdit::textChanged, this, &TFrameProfile::Changed);
     connect(edtDescript, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -124,9 +143,11 @@ void TFrameProfile::UpdateRateControls() {
     const auto* v = qobject_cast<const TAVCustomVideoProfile*>(profile_);
     const bool can = v != nullptr && TAVCustomVideoProfile::EncoderTakesQuality(v->VideoEncoder());
     const bool by_quality = v != nullptr && v->EncodesByQuality();
+    const bool by_size = can && v->RateControl() == TAVCustomVideoProfile::rcTargetSize;
     cbbRateControl->setEnabled(can);
     spnQuality->setEnabled(by_quality);
-    cbbVideoBitrate->setEnabled(v != nullptr && !by_quality);
+    spnTargetSize->setEnabled(by_size);
+    cbbVideoBitrate->setEnabled(v != nullptr && !by_quality && !by_size);
     chkFitInside->setEnabled(v != nullptr);
 }
 
@@ -145,10 +166,17 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
         cbbVideoBitrate->setCurrentIndex(
             cbbVideoBitrate->findText(QString::number(video_profile->VideoBitrate())));
     }
-    cbbRateControl->setCurrentIndex(video_profile == nullptr            ? -1
-                                    : video_profile->EncodesByQuality() ? 1
-                                                                        : 0);
+    int rate_control = -1;
+    if (video_profile != nullptr)
+        rate_control = video_profile->EncodesByQuality() ? 1
+                       : video_profile->RateControl() == TAVCustomVideoProfile::rcTargetSize &&
+                               TAVCustomVideoProfile::EncoderTakesQuality(video_profile->VideoEncoder())
+                           ? 2
+                           : 0;
+    cbbRateControl->setCurrentIndex(rate_control);
     spnQuality->setValue(video_profile == nullptr ? 0 : video_profile->Quality());
+    spnTargetSize->setValue(
+        video_profile == nullptr || video_profile->TargetSize() <= 0 ? 25 : video_profile->TargetSize());
     chkFitInside->setChecked(video_profile != nullptr && video_profile->FitInside());
     UpdateRateControls();
     if (profile != nullptr) {
@@ -159,14 +187,21 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
         edtDescript->setText(profile->Description());
         edtExtension->setText(profile->Extension());
         cbbFormat->setCurrentIndex(static_cast<int>(profile->Format()));
+        // A level of the user's own (written into the file by hand) shows no choice and is kept.
+        cbbLoudness->setCurrentIndex(-1);
+        for (int i = 0; i < static_cast<int>(std::size(kLoudnessChoices)); ++i)
+            if (kLoudnessChoices[i] == profile->LoudnessTarget())
+                cbbLoudness->setCurrentIndex(i);
     } else {
-        for (QComboBox* box : {cbbAudioEncoder, cbbChannels, cbbAudioBitrate, cbbSampleRate, cbbFormat})
+        for (QComboBox* box :
+             {cbbAudioEncoder, cbbChannels, cbbAudioBitrate, cbbSampleRate, cbbFormat, cbbLoudness})
             box->setCurrentIndex(-1);
         edtDescript->clear();
         edtExtension->clear();
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{edtDescript, edtExtension, cbbFormat, cbbAudioEncoder,
-                                                      cbbChannels, cbbAudioBitrate, cbbSampleRate})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{edtDescript, edtExtension, cbbFormat, cbbAudioEncoder, cbbChannels,
+                                         cbbAudioBitrate, cbbSampleRate, cbbLoudness})
         w->setEnabled(profile != nullptr);
     loading_ = false;
 }
@@ -185,6 +220,8 @@ void TFrameProfile::ApplyToProfile() {
         p->SetAudioBitrate(cbbAudioBitrate->currentText().toDouble());
     if (cbbFormat->currentIndex() >= 0)
         p->SetFormat(static_cast<TCustomAVFormat>(cbbFormat->currentIndex()));
+    if (cbbLoudness->currentIndex() >= 0)
+        p->SetLoudnessTarget(kLoudnessChoices[cbbLoudness->currentIndex()]);
     p->SetExtension(edtExtension->text().trimmed());
     p->SetDescription(edtDescript->text().trimmed());
     if (auto* v = qobject_cast<TAVCustomVideoProfile*>(p)) {
@@ -203,9 +240,12 @@ void TFrameProfile::ApplyToProfile() {
         // stored, which it encodes at a bit rate anyway.
         if (TAVCustomVideoProfile::EncoderTakesQuality(v->VideoEncoder()) &&
             cbbRateControl->currentIndex() >= 0)
-            v->SetRateControl(cbbRateControl->currentIndex() == 1 ? TAVCustomVideoProfile::rcQuality
-                                                                  : TAVCustomVideoProfile::rcBitrate);
+            v->SetRateControl(cbbRateControl->currentIndex() == 1   ? TAVCustomVideoProfile::rcQuality
+                              : cbbRateControl->currentIndex() == 2 ? TAVCustomVideoProfile::rcTargetSize
+                                                                    : TAVCustomVideoProfile::rcBitrate);
         v->SetQuality(spnQuality->value());
+        if (v->RateControl() == TAVCustomVideoProfile::rcTargetSize)
+            v->SetTargetSize(spnTargetSize->value());
         v->SetFitInside(chkFitInside->isChecked());
     }
 }

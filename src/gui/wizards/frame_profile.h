@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLineEdit;
 class QSpinBox;
@@ -34,14 +35,18 @@ public:
     QComboBox* cbbAudioEncoder;
     QComboBox* cbbChannels;
     QComboBox* cbbAudioBitrate;
+    // The loudness the sound is normalised to: as it is, for sharing, for broadcast.
+    QComboBox* cbbLoudness;
     QGroupBox* grpVideo;
     QComboBox* cbbFrameSize;
     QComboBox* cbbVideoEncoder;
     QComboBox* cbbFrameRate;
     QComboBox* cbbVideoBitrate;
-    // Bit rate or quality: the choice is open for encoders that can encode by quality.
+    // Bit rate, quality or a target size: the choice is open for encoders that can encode by
+    // quality.
     QComboBox* cbbRateControl;
     QSpinBox* spnQuality;
+    QDoubleSpinBox* spnTargetSize; // megabytes
     QCheckBox* chkFitInside;
 
 signals:

@@ -109,6 +109,8 @@ void TFrameVideoInfo::ShowProfile(const TAVProfile* profile) {
         // By quality the file's bit rate follows the pictures: the factor is what the profile says.
         if (video->EncodesByQuality())
             lblVideoBitrate->setText(tr("质量 CRF %1").arg(video->Quality()));
+        else if (video->FitsTargetSize())
+            lblVideoBitrate->setText(tr("目标大小 %1 MB").arg(video->TargetSize()));
     }
 }
 

@@ -35,6 +35,7 @@ struct Row {
     const char* options = nullptr; // "|" between lines
     int quality = -1;              // the constant rate factor of a profile that encodes by quality
     bool fit_inside = false;       // the frame size is a box, not the output's size
+    int target_mb = 0;             // the megabytes a profile that fits a size fits the output into
     // target and image profiles
     T::TAVTarget target = T::pal;
     I::TAVImageType image_type = I::bitmap;
@@ -71,6 +72,13 @@ constexpr Row Video(const char* d, const char* e, const char* c, int rate, A::TC
 constexpr Row ByQuality(Row r, int crf, bool fit_inside = false) {
     r.quality = crf;
     r.fit_inside = fit_inside;
+    return r;
+}
+
+// A video row that fits its output into `mb` megabytes, its frame size a box.
+constexpr Row FitSize(Row r, int mb) {
+    r.target_mb = mb;
+    r.fit_inside = true;
     return r;
 }
 
@@ -286,7 +294,7 @@ constexpr const char* kVp9Speed = "deadline=good|cpu-used=4|row-mt=1";
 // x265 prints its settings and statistics on the terminal unless told otherwise; the log has them.
 constexpr const char* kX265Quiet = "x265-params=log-level=warning";
 
-// Today's codecs, encoded by quality; appended after the table above, in categories of their own.
+// Today's codecs, encoded by quality or fitted to a size; appended after the table above, in categories of their own.
 const Row kModernTable[] = {
     ByQuality(Video("H.264 MP4 - Quality, Source Size (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4,    0,    0, H264, rOriginal, 8000), 22),
     ByQuality(Video("H.264 MP4 - Quality, up to 1080p (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1920, 1080, H264, rOriginal, 8000), 22, true),
@@ -294,6 +302,8 @@ const Row kModernTable[] = {
     ByQuality(Video("H.265/HEVC MP4 - Quality, Source Size (*.mp4)",    ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4,    0,    0, H265, rOriginal, 5000, AR_NONE, kX265Quiet), 26),
     ByQuality(Video("H.265/HEVC MP4 - Quality, up to 1080p (*.mp4)",    ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1920, 1080, H265, rOriginal, 5000, AR_NONE, kX265Quiet), 26, true),
     ByQuality(Video("H.265/HEVC MP4 - Quality, up to 720p (*.mp4)",     ".mp4", "高画质MP4", 48000, AAC, stereo2, 160, F_MP4, 1280,  720, H265, rOriginal, 3000, AR_NONE, kX265Quiet), 26, true),
+    FitSize(Video("H.264 MP4 - Fit 25 MB, up to 720p (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2, 128, F_MP4, 1280,  720, H264, rOriginal, 2000), 25),
+    FitSize(Video("H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)",         ".mp4", "高画质MP4", 48000, AAC, stereo2,  96, F_MP4,  854,  480, H264, rOriginal, 1000), 10),
     ByQuality(Video("AV1 Matroska Video (*.mkv)",                       ".mkv", "新一代视频", 48000, OPUS, stereo2, 128, F_MKV,  0, 0, AV1, rOriginal, 4000, AR_NONE, kAv1Speed), 32),
     ByQuality(Video("AV1 MP4 Video (*.mp4)",                            ".mp4", "新一代视频", 48000, AAC,  stereo2, 160, F_MP4,  0, 0, AV1, rOriginal, 4000, AR_NONE, kAv1Speed), 32),
     ByQuality(Video("VP9 + Opus WebM Video (*.webm)",                   ".webm", "新一代视频", 48000, OPUS, stereo2, 128, F_WEBM, 0, 0, VP9, rOriginal, 4000, AR_NONE, kVp9Speed), 32),
@@ -322,6 +332,10 @@ TAVProfile* CreateProfile(const Row& row, QObject* owner) {
             if (row.quality >= 0) {
                 video->SetRateControl(V::rcQuality);
                 video->SetQuality(row.quality);
+            }
+            if (row.target_mb > 0) {
+                video->SetRateControl(V::rcTargetSize);
+                video->SetTargetSize(row.target_mb);
             }
             video->SetFitInside(row.fit_inside);
             audio = video;

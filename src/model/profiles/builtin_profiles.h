@@ -1,6 +1,6 @@
 #pragma once
 // The catalogue the program starts with: the 21 categories and 147 profiles of the classic table,
-// then three categories of today's codecs with their 14 profiles.
+// then three categories of today's codecs with their 16 profiles.
 #include "model/profiles/profile_list.h"
 
 #include <QStringList>
@@ -12,7 +12,7 @@ namespace vc {
 QStringList BuiltInCategories();
 
 inline constexpr int kClassicProfileCount = 147;
-inline constexpr int kModernProfileCount = 14;
+inline constexpr int kModernProfileCount = 16;
 
 // Appends the built-in profiles, in catalogue order, to `list`; the list owns them.
 void AddBuiltInProfiles(TAVProfileList& list);

@@ -107,6 +107,11 @@ void TAVCustomAudioProfile::SaveToIni(IniFile& ini, int number) const {
     ini.WriteFloat(kSection, Key("AudioBitrate", number), AudioBitrate());
     ini.WriteInteger(kSection, Key("Format", number), Format());
     ini.WriteString(kSection, Key("Options", number), ToCommaText(Options()));
+    // Written only when used, as the video's rate-control keys.
+    if (LoudnessTarget() != 0)
+        ini.WriteInteger(kSection, Key("Loudness", number), LoudnessTarget());
+    else
+        ini.DeleteKey(kSection, Key("Loudness", number));
 }
 
 void TAVCustomAudioProfile::LoadFromIni(const IniFile& ini, int number) {
@@ -119,6 +124,7 @@ void TAVCustomAudioProfile::LoadFromIni(const IniFile& ini, int number) {
     SetFormat(ReadEnum(ini, Key("Format", number), Format(), 18));
     // Without the key the current lines go through the same split.
     SetOptions(FromCommaText(ini.ReadString(kSection, Key("Options", number), Options().join("\r\n"))));
+    SetLoudnessTarget(ini.ReadInteger(kSection, Key("Loudness", number), LoudnessTarget()));
 }
 
 bool TAVCustomAudioProfile::Apply(TAVConvertOptions* options) {
@@ -143,6 +149,7 @@ bool TAVCustomAudioProfile::Apply(TAVConvertOptions* options) {
     audio->SetBitrate(static_cast<int>(std::nearbyint(AudioBitrate() * 1000)));
     audio->SetAudioSampleRate(SampleRate());
     audio->SetAudioChannels(AudioChannels() == stereo2 ? 2 : 1);
+    audio->SetLoudnessTarget(LoudnessTarget());
     for (const QString& line : Options()) {
         if (line.trimmed().isEmpty())
             continue;
@@ -161,6 +168,7 @@ void TAVCustomAudioProfile::Assign(const TPersistent* source) {
         SetAudioBitrate(s->AudioBitrate());
         SetFormat(s->Format());
         SetOptions(s->Options());
+        SetLoudnessTarget(s->LoudnessTarget());
     }
 }
 
@@ -201,6 +209,10 @@ void TAVCustomVideoProfile::SaveToIni(IniFile& ini, int number) const {
         ini.WriteBool(kSection, Key("FitInside", number), true);
     else
         ini.DeleteKey(kSection, Key("FitInside", number));
+    if (RateControl() == rcTargetSize)
+        ini.WriteFloat(kSection, Key("TargetSize", number), TargetSize());
+    else
+        ini.DeleteKey(kSection, Key("TargetSize", number));
 }
 
 void TAVCustomVideoProfile::LoadFromIni(const IniFile& ini, int number) {
@@ -221,6 +233,15 @@ void TAVCustomVideoProfile::LoadFromIni(const IniFile& ini, int number) {
         }
     }
     SetFitInside(ini.ReadBool(kSection, Key("FitInside", number), FitInside()));
+    // A profile stored with a target size fits it.
+    const QString target_size = Key("TargetSize", number);
+    if (ini.HasKey(kSection, target_size)) {
+        const double value = ini.ReadFloat(kSection, target_size, 0);
+        if (value > 0) {
+            SetTargetSize(value);
+            SetRateControl(rcTargetSize);
+        }
+    }
 }
 
 bool TAVCustomVideoProfile::EncoderTakesQuality(TCustomVideoEncoder encoder) {
@@ -233,6 +254,7 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
     video->SetVideoDisable(false);
     if (VideoEncoder() == VIDEO_COPY) {
         video->SetVideoStreamCopy(true); // size, rate and bit rate are the source's
+        video->SetTargetSize(0);
         video->SetPass(Pass());
         return true;
     }
@@ -265,6 +287,7 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
         video->SetFrameHeight(FrameHeight());
     if (FitInside() && FrameWidth() > 0 && FrameHeight() > 0)
         video->SetPictureShape(TVideoOptions::psFitInside);
+    video->SetTargetSize(FitsTargetSize() ? std::llround(TargetSize() * 1e6) : 0);
     if (EncodesByQuality()) {
         video->SetConstantRateFactor(Quality());
         video->SetBitrate(0);
@@ -296,6 +319,7 @@ void TAVCustomVideoProfile::Assign(const TPersistent* source) {
         SetRateControl(s->RateControl());
         SetQuality(s->Quality());
         SetFitInside(s->FitInside());
+        SetTargetSize(s->TargetSize());
     }
 }
 

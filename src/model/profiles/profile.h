@@ -74,6 +74,7 @@ class TAVCustomAudioProfile : public TAVProfile {
     Q_PROPERTY(double AudioBitrate READ AudioBitrate WRITE SetAudioBitrate)
     Q_PROPERTY(TCustomAVFormat Format READ Format WRITE SetFormat)
     Q_PROPERTY(QStringList Options READ Options WRITE SetOptions)
+    Q_PROPERTY(int LoudnessTarget READ LoudnessTarget WRITE SetLoudnessTarget)
 
 public:
     // AUDIO_COPY copies the source's sound as it is.
@@ -131,6 +132,9 @@ public:
     // Extra encoder and muxer options, one "name=value" per line.
     QStringList Options() const { return options_; }
     void SetOptions(const QStringList& v) { options_ = v; }
+    // The loudness in LUFS the sound is normalised to (TAudioOptions::LoudnessTarget); 0: none.
+    int LoudnessTarget() const { return loudness_target_; }
+    void SetLoudnessTarget(int v) { loudness_target_ = v; }
 
     // The AudioEncoderNames entry of the encoder.
     QString AudioEncoderName() const;
@@ -147,6 +151,7 @@ private:
     double audio_bitrate_ = 0;
     TCustomAVFormat format_ = F_NONE;
     QStringList options_;
+    int loudness_target_ = 0;
 };
 
 class TAVCustomVideoProfile : public TAVCustomAudioProfile {
@@ -161,6 +166,7 @@ class TAVCustomVideoProfile : public TAVCustomAudioProfile {
     Q_PROPERTY(TVideoRateControl RateControl READ RateControl WRITE SetRateControl)
     Q_PROPERTY(int Quality READ Quality WRITE SetQuality)
     Q_PROPERTY(bool FitInside READ FitInside WRITE SetFitInside)
+    Q_PROPERTY(double TargetSize READ TargetSize WRITE SetTargetSize)
     Q_PROPERTY(TAVFrameSize FrameSize READ FrameSize)
 
 public:
@@ -182,8 +188,9 @@ public:
     };
     Q_ENUM(TCustomVideoEncoder)
     // rcBitrate encodes at VideoBitrate; rcQuality at the constant rate factor Quality, for the
-    // encoders that have one (the others keep encoding at VideoBitrate).
-    enum TVideoRateControl : int { rcBitrate, rcQuality };
+    // encoders that have one (the others keep encoding at VideoBitrate); rcTargetSize in two
+    // passes at the bit rate that makes the output TargetSize megabytes.
+    enum TVideoRateControl : int { rcBitrate, rcQuality, rcTargetSize };
     Q_ENUM(TVideoRateControl)
     enum TCustomFrameRate : int { rOriginal, r1499, r20, r2397, r24, r25, r2997, r30 };
     Q_ENUM(TCustomFrameRate)
@@ -258,6 +265,13 @@ public:
     // rather than the output's exact size.
     bool FitInside() const { return fit_inside_; }
     void SetFitInside(bool v) { fit_inside_ = v; }
+    // Megabytes of 1,000,000 bytes the output is fitted into, with rcTargetSize.
+    double TargetSize() const { return target_size_; }
+    void SetTargetSize(double v) { target_size_ = v; }
+    // Fits a size: rcTargetSize with a size, and an encoder (not a copy).
+    bool FitsTargetSize() const {
+        return rate_control_ == rcTargetSize && target_size_ > 0 && video_encoder_ != VIDEO_COPY;
+    }
     // Whether the encoder can encode by quality (it has a constant rate factor).
     static bool EncoderTakesQuality(TCustomVideoEncoder encoder);
     // Encodes by quality: rcQuality with an encoder that can.
@@ -288,6 +302,7 @@ private:
     TVideoRateControl rate_control_ = rcBitrate;
     int quality_ = 23;
     bool fit_inside_ = false;
+    double target_size_ = 0;
 };
 
 // The wizards' form of Apply: writes the recipe into the converter's ConvertOptions.

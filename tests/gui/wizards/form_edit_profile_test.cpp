@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -158,6 +159,35 @@ TEST_F(ProfileEditor, QualityModeChoosesTheFactorInsteadOfTheBitRate) {
     for (QWidget* video :
          std::initializer_list<QWidget*>{frame.cbbRateControl, frame.spnQuality, frame.chkFitInside})
         EXPECT_FALSE(video->isEnabled());
+}
+
+// A size to fit and the loudness: the editor shows and writes both, and opens the size only in
+// that mode.
+TEST_F(ProfileEditor, TargetSizeModeAndLoudnessAreEdited) {
+    auto* fit = qobject_cast<TAVCustomVideoProfile*>(
+        catalogue_->FindProfile("H.264 MP4 - Fit 25 MB, up to 720p (*.mp4)"));
+    ASSERT_NE(fit, nullptr);
+    TFormEditProfile editor(*catalogue_, UserProfilesPath());
+    editor.OpenOnProfile(fit);
+    gui::TFrameProfile& frame = *editor.FrameProfile;
+    EXPECT_EQ(frame.cbbRateControl->currentIndex(), 2);
+    EXPECT_EQ(frame.spnTargetSize->value(), 25);
+    EXPECT_TRUE(frame.spnTargetSize->isEnabled());
+    EXPECT_FALSE(frame.cbbVideoBitrate->isEnabled());
+    EXPECT_EQ(frame.cbbLoudness->currentIndex(), 0);
+
+    frame.spnTargetSize->setValue(8);
+    EXPECT_EQ(fit->TargetSize(), 8);
+    frame.cbbLoudness->setCurrentIndex(2);
+    EXPECT_EQ(fit->LoudnessTarget(), -23);
+    frame.cbbRateControl->setCurrentIndex(0);
+    EXPECT_EQ(fit->RateControl(), TAVCustomVideoProfile::rcBitrate);
+    EXPECT_FALSE(frame.spnTargetSize->isEnabled());
+    EXPECT_TRUE(frame.cbbVideoBitrate->isEnabled());
+
+    editor.OpenOnProfile(catalogue_->FindProfile("Opus Audio (*.opus)"));
+    EXPECT_TRUE(frame.cbbLoudness->isEnabled()); // sound only: still normalised
+    EXPECT_FALSE(frame.spnTargetSize->isEnabled());
 }
 
 TEST_F(ProfileEditor, NewVideoProfileRoundTripsThroughTheFileAndConverts) {

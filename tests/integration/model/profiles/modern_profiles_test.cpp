@@ -35,6 +35,8 @@ const Case kCases[] = {
     {"H.265/HEVC MP4 - Quality, Source Size (*.mp4)", "高画质MP4", "hevc", "aac", "hvc1"},
     {"H.265/HEVC MP4 - Quality, up to 1080p (*.mp4)", "高画质MP4", "hevc", "aac", "hvc1"},
     {"H.265/HEVC MP4 - Quality, up to 720p (*.mp4)", "高画质MP4", "hevc", "aac", "hvc1"},
+    {"H.264 MP4 - Fit 25 MB, up to 720p (*.mp4)", "高画质MP4", "h264", "aac", "avc1"},
+    {"H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)", "高画质MP4", "h264", "aac", "avc1"},
     {"AV1 Matroska Video (*.mkv)", "新一代视频", "av1", "opus", ""},
     {"AV1 MP4 Video (*.mp4)", "新一代视频", "av1", "aac", "av01"},
     {"VP9 + Opus WebM Video (*.webm)", "新一代视频", "vp9", "opus", ""},
@@ -125,6 +127,43 @@ TEST(ModernProfilesFitInside, ALargerPictureShrinksToTheBoxKeepingItsShape) {
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(Probe(out, "v:0", "stream=width,height,sample_aspect_ratio"), "960,720,1:1") << profile;
     }
+}
+
+// Fitting a size: two passes at the bit rate worked out from the size and the length converted
+// (here 4 s of a 6 s source) land a little under the size. The source is noisy, so the encoder
+// spends every bit it is given.
+TEST(ModernProfilesFitSize, TheOutputLandsJustUnderTheTargetSize) {
+    test::TempDir dir;
+    const auto source = dir / "noisy.mp4";
+    const auto make = test::RunProcess(
+        "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=6,noise=alls=40:allf=t",
+                   "-f", "lavfi", "-i", "sine=f=440:r=48000:d=6", "-c:v", "libx264", "-preset", "ultrafast",
+                   "-crf", "20", "-c:a", "aac", source.string()});
+    ASSERT_EQ(make.exit_code, 0) << make.err;
+    const auto out = dir / "fit.mp4";
+    const auto run = Convert(source, "H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)", "高画质MP4", out,
+                             {"--target-size", "1", "--start", "1", "--length", "4", "-v", "--no-history"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto size = std::filesystem::file_size(out);
+    EXPECT_LE(size, 1000000u);
+    EXPECT_GE(size, 900000u);
+    std::string errors;
+    EXPECT_TRUE(test::DecodesCleanly(out, &errors)) << errors;
+    EXPECT_NEAR(test::ProbeDuration(out), 4.0, 0.1);
+    EXPECT_EQ(Probe(out, "v:0", "stream=codec_name,width,height"), "h264,854,480");
+    // x264 records that it encoded a second pass, at the rate worked out for both.
+    EXPECT_NE(Bytes(out).find("rc=2pass"), std::string::npos);
+    EXPECT_NE(run.err.find("Fitting 1 MB: 4.00 s, video at 1816 kbit/s, sound at 96 kbit/s"),
+              std::string::npos)
+        << run.err;
+
+    // A size the length cannot fit is refused before anything is written.
+    const auto tiny = dir / "tiny.mp4";
+    const auto refused = Convert(source, "H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)", "高画质MP4", tiny,
+                                 {"--target-size", "0.02"});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_NE(refused.err.find("too small"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(tiny));
 }
 
 // x264 and x265 write their settings into the stream: the quality mode is there, with the

@@ -184,6 +184,35 @@ TEST(CustomVideoProfile, QualityModeWritesTheFactorForEncodersThatHaveOne) {
     }
 }
 
+// Fitting a size hands the engine the size in bytes (it works out the rate); other modes and a
+// copy hand it none. The loudness goes with an encoded sound.
+TEST(CustomVideoProfile, TargetSizeAndLoudnessReachTheOptions) {
+    using V = TAVCustomVideoProfile;
+    struct Case {
+        TCustomVideoEncoder encoder;
+        TVideoRateControl mode;
+        qint64 bytes;
+    };
+    for (const Case& c : {Case{V::H264, V::rcTargetSize, 25000000}, Case{V::MPEG4, V::rcTargetSize, 25000000},
+                          Case{V::H264, V::rcBitrate, 0}, Case{V::H264, V::rcQuality, 0},
+                          Case{V::VIDEO_COPY, V::rcTargetSize, 0}}) {
+        V profile;
+        profile.SetVideoEncoder(c.encoder);
+        profile.SetRateControl(c.mode);
+        profile.SetTargetSize(25);
+        profile.SetLoudnessTarget(TAudioOptions::kLoudnessSharing);
+        TAVConvertOptions options;
+        options.VideoOptions()->SetTargetSize(123); // left by an earlier profile
+        profile.Apply(&options);
+        SCOPED_TRACE(static_cast<int>(c.encoder) * 10 + static_cast<int>(c.mode));
+        EXPECT_EQ(options.VideoOptions()->TargetSize(), c.bytes);
+        EXPECT_EQ(options.AudioOptions()->LoudnessTarget(), -16);
+        if (c.mode == V::rcTargetSize && c.encoder != V::VIDEO_COPY) {
+            EXPECT_EQ(options.VideoOptions()->ConstantRateFactor(), -1);
+        }
+    }
+}
+
 TEST(CustomVideoProfile, CopiesAndTheFitInsideBox) {
     TAVCustomVideoProfile same;
     same.SetVideoEncoder(TAVCustomVideoProfile::VIDEO_COPY);

@@ -148,6 +148,41 @@ TEST(UserProfiles, QualityAndTheFitInsideBoxAreStoredOnlyWhileUsed) {
     EXPECT_FALSE(r->FitInside());
 }
 
+// A target size and a loudness are written only while used, like the quality, and read back.
+TEST(UserProfiles, TargetSizeAndLoudnessAreStoredOnlyWhileUsed) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir / "Profiles.ini").string());
+    TAVProfileList list;
+    auto* p = new TAVCustomVideoProfile(&list);
+    p->SetVideoEncoder(TAVCustomVideoProfile::H264);
+    p->SetRateControl(TAVCustomVideoProfile::rcTargetSize);
+    p->SetTargetSize(9.5);
+    p->SetLoudnessTarget(-23);
+    p->SetProfileList(&list);
+    SaveUserProfiles(list, path);
+    EXPECT_TRUE(ReadAll(path).contains("\nLoudness0=-23\n")) << ReadAll(path).toStdString();
+    EXPECT_TRUE(ReadAll(path).contains("\nTargetSize0=9.5\n")) << ReadAll(path).toStdString();
+    TAVProfileList loaded;
+    LoadUserProfiles(loaded, path);
+    const auto* q = qobject_cast<TAVCustomVideoProfile*>(loaded.Profiles(0));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->RateControl(), TAVCustomVideoProfile::rcTargetSize);
+    EXPECT_DOUBLE_EQ(q->TargetSize(), 9.5);
+    EXPECT_EQ(q->LoudnessTarget(), -23);
+
+    p->SetRateControl(TAVCustomVideoProfile::rcBitrate);
+    p->SetLoudnessTarget(0);
+    SaveUserProfiles(list, path);
+    EXPECT_FALSE(ReadAll(path).contains("TargetSize0"));
+    EXPECT_FALSE(ReadAll(path).contains("Loudness0"));
+    TAVProfileList again;
+    LoadUserProfiles(again, path);
+    const auto* r = qobject_cast<TAVCustomVideoProfile*>(again.Profiles(0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->RateControl(), TAVCustomVideoProfile::rcBitrate);
+    EXPECT_EQ(r->LoudnessTarget(), 0);
+}
+
 TEST(UserProfiles, TheFileOfOneAacProfile) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
@@ -171,7 +206,7 @@ TEST(UserProfiles, SaveRestartSaveGivesTheSameFileAndLoadReplacesEditableProfile
         SaveUserProfiles(*catalogue, path);
     }
     const QByteArray first = ReadAll(path);
-    EXPECT_TRUE(first.contains("ProfileCount=141\n"));
+    EXPECT_TRUE(first.contains("ProfileCount=143\n"));
     auto restarted = LoadCatalogue(path);
     EXPECT_EQ(restarted->Count(), kClassicProfileCount + kModernProfileCount);
     // Target and image profiles now come first within a category.

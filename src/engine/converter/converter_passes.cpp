@@ -1,0 +1,119 @@
+// The first pass of a run of two (two_pass.h): the conversion once over, into a folder of the
+// run's own, with video, sound and subtitles the second pass learns nothing from left out.
+#include "engine/converter/conversion_engine.h"
+#include "engine/converter/converter.h"
+#include "engine/converter/two_pass.h"
+#include "engine/media/format_helpers.h"
+#include "engine/streams/stream_source.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <filesystem>
+
+namespace vc {
+
+namespace {
+
+// The file name the first pass writes in its folder: the target's own, so the format is chosen
+// as for the target.
+std::string FirstPassName(const std::string& folder, const std::string& target) {
+    std::string name = target.rfind("file:", 0) == 0 ? target.substr(5) : target;
+    return (std::filesystem::path(folder) / std::filesystem::path(name).filename()).string();
+}
+
+} // namespace
+
+bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
+                                const std::vector<std::string>& outputs, const std::string& folder,
+                                bool measure_loudness, bool fit_size) {
+    TAVConvertOptions first;
+    first.Assign(run_options_);
+    first.DtsDeltaThreshold = run_options_->DtsDeltaThreshold;
+    first.ScalerFlags = run_options_->ScalerFlags;
+    first.DataMaxFrames = run_options_->DataMaxFrames;
+    first.VideoOptions()->SetForceFPS(run_options_->VideoOptions()->ForceFPS());
+    first.MeasureLoudness = measure_loudness;
+    first.PassLogFolder = folder;
+    // Streams mapped one by one stay as they are: a map names every output stream.
+    if (first.StreamMaps().isEmpty()) {
+        if (!fit_size)
+            first.VideoOptions()->SetVideoDisable(true);
+        if (!measure_loudness && !first.AudioOptions()->AudioDisable()) {
+            first.AudioOptions()->SetAudioDisable(true);
+            first.SoundLeftOut = true; // still counted when the size is shared out
+        }
+        first.SubtitleOptions()->SetSubtitleDisable(true);
+    }
+    if (fit_size)
+        first.VideoOptions()->SetPass(1);
+    std::vector<std::string> first_outputs;
+    for (const auto& name : outputs)
+        first_outputs.push_back(FirstPassName(folder, name));
+
+    run_passes_ = 2;
+    run_pass_ = 0;
+    DoLog(AV_LOG_INFO, std::string("First pass: ") +
+                           (measure_loudness && fit_size ? "measuring the loudness and the pictures"
+                            : measure_loudness           ? "measuring the loudness"
+                                                         : "measuring the pictures") +
+                           "\n");
+    engine_ = std::make_unique<ConversionEngine>(*this, first, *memory_, inputs, first_outputs);
+    try {
+        engine_->Prepare();
+    } catch (const std::exception& e) {
+        run_watch_->Disarm();
+        FailBeforeTranscode(e.what());
+        return false;
+    }
+    try {
+        Transcode();
+    } catch (const OutputOpenError& e) {
+        FailBeforeTranscode(e.what());
+        return false;
+    }
+    const LoudnessReading reading = engine_->loudness();
+    engine_->CloseFiles();
+    engine_.reset();
+    if (State() == cvStopping || !LastError().empty()) {
+        // Stopped (OnStopped is on its way) or failed (shown): the targets were never touched.
+        DoComplete();
+        std::lock_guard lock(control_mutex_);
+        ReleaseHeldSlot();
+        state_ = cvIdle;
+        return false;
+    }
+
+    if (measure_loudness) {
+        const LoudnessCorrection correction =
+            PlanLoudnessCorrection(reading, run_options_->AudioOptions()->LoudnessTarget());
+        DoLog(AV_LOG_INFO, correction.note);
+        if (correction.apply) {
+            run_options_->LoudnessGainDb = correction.gain_db;
+            run_options_->LimitPeaks = correction.limit_peaks;
+        }
+    }
+    if (fit_size) {
+        run_options_->VideoOptions()->SetPass(2);
+        run_options_->PassLogFolder = folder;
+    }
+    // A "stream:" source is read again from its start.
+    for (const auto& name : inputs) {
+        if (name.rfind("stream:", 0) != 0)
+            continue;
+        try {
+            if (auto stream = FindStream(StreamIndexFromUrl(name)))
+                stream->Seek(0, TSeekOrigin::soBeginning);
+        } catch (const std::exception& e) {
+            // Opening it for the second pass says what is wrong with it.
+            DoLog(AV_LOG_WARNING, name + ": " + e.what() + "\n");
+        }
+    }
+    run_pass_ = 1;
+    converted_duration_ = 0;
+    DoLog(AV_LOG_INFO, "Second pass\n");
+    return true;
+}
+
+} // namespace vc
