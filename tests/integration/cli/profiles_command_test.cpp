@@ -83,7 +83,7 @@ TEST_F(ProfilesCommand, SavedFileIsLoadedAtTheNextStart) {
     const ProcessResult save = Vconv({"profiles", "save"});
     ASSERT_EQ(save.exit_code, 0) << save.err;
     const std::string saved = ReadFile(ProfilesIni());
-    EXPECT_NE(saved.find("ProfileCount=141"), std::string::npos);
+    EXPECT_NE(saved.find("ProfileCount=143"), std::string::npos);
     ASSERT_EQ(Vconv({"profiles", "save"}).exit_code, 0);
     EXPECT_EQ(ReadFile(ProfilesIni()), saved); // save, restart, save: the same file
 

@@ -70,13 +70,13 @@ TEST(ConvertOptions, PublishedPropertiesInDeclaredOrderWithDeclaredDefaults) {
     EXPECT_EQ(PublishedNames(*o.AudioOptions()).join(','),
               "AudioChannels,AudioSampleRate,AudioVolume,AudioSyncMethod,AudioDisable,AudioSampleFmt,"
               "AudioStreamCopy,EncoderAudioCodecName,DecoderAudioCodecName,AudioCodecTag,AudioLanguage,"
-              "AudioQScale,AudioDriftThreshold,Bitrate,MaxFrames");
+              "AudioQScale,AudioDriftThreshold,Bitrate,MaxFrames,LoudnessTarget");
     EXPECT_EQ(PublishedNames(*o.VideoOptions()).join(','),
               "FrameWidth,FrameHeight,EncoderVideoCodecName,DecoderVideoCodecName,VideoDisable,"
               "VideoStreamCopy,VideoCodecTag,VideoLanguage,IntraOnly,VideoQscale,SameQuality,"
               "VideoRcOverrideString,IntraDcPrecision,VideoSyncMethod,TopFieldFirst,ForceFPS,IntraMatrix,"
               "InterMatrix,FrameRate,FrameAspectRatio,MeThreshold,Deinterlace,Pass,MaxFrames,Bitrate,"
-              "ForceKeyFrames,PictureShape,FixedFrameRate,ConstantRateFactor");
+              "ForceKeyFrames,PictureShape,FixedFrameRate,ConstantRateFactor,TargetSize");
     EXPECT_EQ(PublishedNames(*o.SubtitleOptions()).join(','),
               "SubtitleLanguage,SubtitleCodecName,SubtitleDisable,SubtitleStreamCopy,SubtitleCodecTag");
     EXPECT_EQ(PublishedNames(*o.MuxerOptions()).join(','),
@@ -87,6 +87,7 @@ TEST(ConvertOptions, PublishedPropertiesInDeclaredOrderWithDeclaredDefaults) {
 
     EXPECT_EQ(DeclaredDefault(o, "ThreadCount"), "1");
     EXPECT_EQ(DeclaredDefault(*o.AudioOptions(), "MaxFrames"), "2147483647");
+    EXPECT_EQ(DeclaredDefault(*o.AudioOptions(), "LoudnessTarget"), "0"); // stored only when used
     EXPECT_EQ(DeclaredDefault(*o.VideoOptions(), "IntraDcPrecision"), "8");
     EXPECT_EQ(DeclaredDefault(*o.VideoOptions(), "MaxFrames"), ""); // none: always stored
     EXPECT_EQ(DeclaredDefault(*o.VideoOptions()->FrameRate(), "num"), "25");

@@ -101,6 +101,7 @@ void FillEverything(TConversionSettings& s) {
     a->SetAudioDriftThreshold(FLT_MIN);
     a->SetBitrate(128000);
     a->SetMaxFrames(0);
+    a->SetLoudnessTarget(-23);
     TVideoOptions* v = o->VideoOptions();
     v->SetFrameWidth(1920);
     v->SetFrameHeight(1080);
@@ -129,6 +130,7 @@ void FillEverything(TConversionSettings& s) {
     v->SetMaxFrames(100);
     v->SetBitrate(INT_MIN + 1);
     v->SetForceKeyFrames({"", "1"});
+    v->SetTargetSize(25000000);
     o->SubtitleOptions()->SetSubtitleLanguage("fre");
     o->SubtitleOptions()->SetSubtitleCodecName("mov_text");
     o->SubtitleOptions()->SetSubtitleDisable(true);
