@@ -122,7 +122,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "VideoOptions.Nope"},
         CliCase{"bad option value", With({"@h264_aac.mp4", "--set", "VideoOptions.FrameWidth=wide"}, kCopy),
                 2, "not a valid value"},
-        CliCase{"unknown switch", With({"@h264_aac.mp4", "--frobnicate"}, kCopy), 2, "frobnicate"}),
+        CliCase{"unknown switch", With({"@h264_aac.mp4", "--frobnicate"}, kCopy), 2, "frobnicate"},
+        CliCase{"loudness by another name", With({"@h264_aac.mp4", "--loudness", "loud"}, kCopy), 2,
+                "--loudness wants sharing, broadcast, off or a level in LUFS, got 'loud'"},
+        CliCase{"loudness out of range", With({"@h264_aac.mp4", "--loudness", "-3"}, kCopy), 2,
+                "--loudness is -3; it must be 0 (as it is) or from -40 to -5 LUFS"},
+        CliCase{"a negative size", With({"@h264_aac.mp4", "--target-size", "-1"}, kCopy), 2,
+                "--target-size wants megabytes"},
+        // Copied sound is not decoded: the run goes on and says its loudness stays.
+        CliCase{"loudness of copied sound",
+                With({"@h264_aac.mp4", "--loudness", "sharing", "--no-history", "-v"}, kCopy), 0,
+                "The sound is copied as it is: its loudness is not normalised"}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ConvertCliRun, StartLengthAndMetadataFromTheCommandLine) {
