@@ -291,7 +291,7 @@ int RunConvertCommand(int argc, char** argv) {
             {{"StartTime", "--start"}, {"RecordingTime", "--length"}, {"ThreadCount", "--threads"}});
         !error.empty())
         return Usage(error);
-    if (const auto problem = CheckConvertFiles(inputs, outputs)) {
+    if (const auto problem = CheckConvertFiles(inputs, outputs, o->InputFormat())) {
         if (problem->exit_code == 2)
             return Usage(problem->message);
         std::fprintf(stderr, "vconv convert: %s\n", problem->message.c_str());
