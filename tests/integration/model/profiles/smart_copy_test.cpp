@@ -1,7 +1,7 @@
-// Smart copy through `vconv convert --profile`: a stream that already is what the profile asks for
-// reaches the output packet for packet, one that is not (too large a picture, too high a bit rate,
-// a filter or a start past 0 in the way) is re-encoded, and the log says which and why. Judged by
-// ffmpeg's packet and picture checksums and ffprobe.
+// Smart copy through `vconv convert --profile` (without a task, so -v prints the run's log): a stream that
+// already is what the profile asks for reaches the output packet for packet, one that is not (too large a
+// picture, too high a bit rate, a filter or a start past 0 in the way) is re-encoded, and the log says which
+// and why. Judged by ffmpeg's packet and picture checksums and ffprobe.
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +20,9 @@ constexpr const char* kQualityMp4 = "高画质MP4";
 test::ProcessResult Convert(const std::filesystem::path& source, const std::filesystem::path& out,
                             const std::string& profile, const std::string& category,
                             const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> args = {"convert", source.string(),      "-o",     out.string(), "--profile",
-                                     profile,   "--profile-category", category, "-q",         "-v"};
+    std::vector<std::string> args = {"convert",     source.string(),      "-o",     out.string(), "--profile",
+                                     profile,       "--profile-category", category, "-q",         "-v",
+                                     "--no-history"};
     args.insert(args.end(), extra.begin(), extra.end());
     return test::RunProcess(test::VconvPath().string(), args, std::chrono::seconds(240));
 }
