@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -294,8 +295,11 @@ void ConversionEngine::ConsiderSmartCopy(OutputStream& ost, InputStream& ist) {
         source.level = par->level;
         source.turned = DisplayRotation(st) != 0;
         const TVideoOptions* v = options_.VideoOptions();
-        target.max_bit_rate =
-            options_.SmartCopyVideoBitrate() > 0 ? options_.SmartCopyVideoBitrate() : v->Bitrate();
+        // The lower of the two where both are set: a bit rate worked out for this run (to fit a
+        // size) bounds a copy as it bounds an encode.
+        const int64_t ceiling = options_.SmartCopyVideoBitrate();
+        target.max_bit_rate = ceiling > 0 && v->Bitrate() > 0 ? std::min<int64_t>(ceiling, v->Bitrate())
+                                                              : std::max<int64_t>(ceiling, v->Bitrate());
         target.width = enc->width;
         target.height = enc->height;
         target.box = v->PictureShape() == TVideoOptions::psFitInside;

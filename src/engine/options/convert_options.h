@@ -90,8 +90,8 @@ public:
     // re-encoded, unless something would change its pictures or sound (filters, a start past 0).
     bool SmartCopy() const { return smart_copy_; }
     void SetSmartCopy(bool v) { smart_copy_ = v; }
-    // bit/s: the highest video bit rate a smart copy takes; 0 takes VideoOptions.Bitrate (a
-    // profile that encodes by quality has no bit rate of its own to compare with).
+    // bit/s: the highest video bit rate a smart copy takes (a profile that encodes by quality has
+    // no VideoOptions.Bitrate to compare with); 0: VideoOptions.Bitrate. With both set, the lower.
     int SmartCopyVideoBitrate() const { return smart_copy_video_bitrate_; }
     void SetSmartCopyVideoBitrate(int v) { smart_copy_video_bitrate_ = v; }
 

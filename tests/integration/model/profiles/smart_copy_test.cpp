@@ -154,6 +154,8 @@ TEST(SmartCopy, OptionsDecideWhetherAMatchingStreamIsCopied) {
          "re-encoded: the conversion starts past the beginning, where a copy could start only at a key "
          "frame"},
         {kUpTo720p, kQualityMp4, {"--vflip"}, "re-encoded: the video filters change the pictures"},
+        // A bit rate set for the run bounds the copy below the quality profile's ceiling.
+        {kUpTo720p, kQualityMp4, {"--set", "VideoOptions.Bitrate=50000"}, "is above the profile's 50 kb/s"},
         {"Apple TV H264 Video(320x240)", "Apple TV", {}, ""},
         {"Apple TV H264 Video(320x240)",
          "Apple TV",
