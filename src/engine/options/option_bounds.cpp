@@ -46,6 +46,8 @@ std::optional<OptionOutOfBounds> FindOptionOutOfBounds(const TAVConvertOptions& 
           Outside("VideoOptions.FrameHeight", v->FrameHeight(), 0, kMaxFrameSide,
                   FromTo(0, kMaxFrameSide) + " (0 keeps the source's)"),
           Outside("VideoOptions.Bitrate", v->Bitrate(), 0, most, "0 or more"),
+          Outside("SmartCopyVideoBitrate", o.SmartCopyVideoBitrate(), 0, most,
+                  "0 (VideoOptions.Bitrate) or more"),
           Outside("AudioOptions.AudioChannels", a->AudioChannels(), 0, kMaxAudioChannels,
                   FromTo(0, kMaxAudioChannels) + " (0 keeps the source's)"),
           Outside("AudioOptions.AudioVolume", a->AudioVolume(), 0, most, "0 or more"),

@@ -43,6 +43,7 @@ public:
     QComboBox* cbbRateControl;
     QSpinBox* spnQuality;
     QCheckBox* chkFitInside;
+    QCheckBox* chkSmartCopy;
 
 signals:
     // The description as typed, after it was written into the profile.

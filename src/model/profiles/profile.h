@@ -74,6 +74,7 @@ class TAVCustomAudioProfile : public TAVProfile {
     Q_PROPERTY(double AudioBitrate READ AudioBitrate WRITE SetAudioBitrate)
     Q_PROPERTY(TCustomAVFormat Format READ Format WRITE SetFormat)
     Q_PROPERTY(QStringList Options READ Options WRITE SetOptions)
+    Q_PROPERTY(bool SmartCopy READ SmartCopy WRITE SetSmartCopy)
 
 public:
     // AUDIO_COPY copies the source's sound as it is.
@@ -131,6 +132,10 @@ public:
     // Extra encoder and muxer options, one "name=value" per line.
     QStringList Options() const { return options_; }
     void SetOptions(const QStringList& v) { options_ = v; }
+    // A source stream that already is what the profile asks for (codec, size, rate, sound format,
+    // not above the profile's bit rate) is copied rather than re-encoded.
+    bool SmartCopy() const { return smart_copy_; }
+    void SetSmartCopy(bool v) { smart_copy_ = v; }
 
     // The AudioEncoderNames entry of the encoder.
     QString AudioEncoderName() const;
@@ -147,6 +152,7 @@ private:
     double audio_bitrate_ = 0;
     TCustomAVFormat format_ = F_NONE;
     QStringList options_;
+    bool smart_copy_ = false;
 };
 
 class TAVCustomVideoProfile : public TAVCustomAudioProfile {
