@@ -3,6 +3,7 @@
 #include "engine/options/convert_options.h"
 #include "engine/options/option_bounds.h"
 #include "engine/probe/media_duration.h"
+#include "engine/probe/media_formats.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,9 +55,11 @@ std::string StartPastEndError(const TAVConvertOptions& options, const QStringLis
            inputs.first().toStdString() + " (" + Seconds(*duration) + " s); nothing would be converted";
 }
 
-std::optional<FileProblem> CheckConvertFiles(const QStringList& inputs, const QStringList& outputs) {
+std::optional<FileProblem> CheckConvertFiles(const QStringList& inputs, const QStringList& outputs,
+                                             const QString& input_format) {
+    const bool inputs_are_files = !InputFormatReadsNoFile(input_format.toStdString());
     for (const QString& input : inputs) {
-        if (HasScheme(input))
+        if (HasScheme(input) || !inputs_are_files)
             continue;
         const QFileInfo info(input);
         if (!info.exists())

@@ -30,9 +30,10 @@ struct FileProblem {
 };
 
 // Inputs that are not there or are folders, an output that is one of the inputs, an output whose
-// folder exists but cannot be written. Names with a scheme ("stream:", "pipe:", URLs) are left to
-// the conversion.
-std::optional<FileProblem> CheckConvertFiles(const QStringList& inputs, const QStringList& outputs);
+// folder exists but cannot be written. Names with a scheme ("stream:", "pipe:", URLs), and the
+// inputs of an `input_format` that reads no file (a device, "lavfi"), are left to the conversion.
+std::optional<FileProblem> CheckConvertFiles(const QStringList& inputs, const QStringList& outputs,
+                                             const QString& input_format = {});
 
 // Outputs that exist already are never replaced silently: with `overwrite` (-y) they are; on a
 // terminal the user is asked for each (y/N on stdin); otherwise the command is refused, naming the

@@ -336,7 +336,7 @@ int RunConvertCommand(int argc, char** argv) {
                                                     {"AudioOptions.LoudnessTarget", "--loudness"}});
         !error.empty())
         return Usage(error);
-    if (const auto problem = CheckConvertFiles(inputs, outputs)) {
+    if (const auto problem = CheckConvertFiles(inputs, outputs, o->InputFormat())) {
         if (problem->exit_code == 2)
             return Usage(problem->message);
         std::fprintf(stderr, "vconv convert: %s\n", problem->message.c_str());

@@ -58,6 +58,10 @@ std::optional<TColor> Color(const QString& text) {
     return SwapRedBlue(rgb);
 }
 
+std::string ApplyProfileAndFilterOptions(const QCommandLineParser& parser, const ProfileFilterOptions& o,
+                                         const QStringList& inputs, QStringList& outputs,
+                                         TAVConvertOptions* options, ChosenProfile* chosen);
+
 int ConfiguredThreadCount() {
     int threads = 0;
     if (QFileInfo::exists(TAVConfiguration::GetConfigFile())) {
@@ -120,12 +124,29 @@ std::string ResolveOutputName(QString& out, const QString& input, const QString&
 QList<QCommandLineOption> ProfileFilterOptions::All() const {
     return {profile,    profile_category, logo,      logo_pos,      text,           font,     font_size,
             font_color, text_pos,         subtitles, subtitle_font, subtitle_color, codepage, vflip,
-            hflip,      rotate,           drawbox};
+            hflip,      rotate,           drawbox,   smart_copy,    no_smart_copy};
 }
 
 std::string ApplyProfileAndFilters(const QCommandLineParser& parser, const ProfileFilterOptions& o,
                                    const QStringList& inputs, QStringList& outputs,
                                    TAVConvertOptions* options, ChosenProfile* chosen) {
+    if (parser.isSet(o.smart_copy) && parser.isSet(o.no_smart_copy))
+        return "--smart-copy and --no-smart-copy exclude each other";
+    std::string error = ApplyProfileAndFilterOptions(parser, o, inputs, outputs, options, chosen);
+    if (!error.empty())
+        return error;
+    if (parser.isSet(o.smart_copy))
+        options->SetSmartCopy(true);
+    else if (parser.isSet(o.no_smart_copy))
+        options->SetSmartCopy(false);
+    return {};
+}
+
+namespace {
+
+std::string ApplyProfileAndFilterOptions(const QCommandLineParser& parser, const ProfileFilterOptions& o,
+                                         const QStringList& inputs, QStringList& outputs,
+                                         TAVConvertOptions* options, ChosenProfile* chosen) {
     // The filters, top to bottom as a wizard's list would hold them.
     std::vector<std::unique_ptr<TAVFilter>> filters;
     if (parser.isSet(o.logo)) {
@@ -259,5 +280,7 @@ std::string ApplyProfileAndFilters(const QCommandLineParser& parser, const Profi
     }
     return {};
 }
+
+} // namespace
 
 } // namespace vc::cli

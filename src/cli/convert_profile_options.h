@@ -46,6 +46,13 @@ struct ProfileFilterOptions {
     QCommandLineOption drawbox{"drawbox",
                                "Draw a box; COLORNAME as the colour list names it (Red, Navy, ...).",
                                "X,Y,W,H,COLORNAME"};
+    QCommandLineOption smart_copy{
+        "smart-copy",
+        "Copy a video or audio stream that already is what the profile asks for (codec, picture size and "
+        "frame rate or sample rate and channels, not above its bit rate) instead of re-encoding it; the "
+        "log names the streams copied. On by default for the profiles of today's codecs."};
+    QCommandLineOption no_smart_copy{"no-smart-copy",
+                                     "Re-encode every stream, even one that already matches."};
 
     QList<QCommandLineOption> All() const;
 };
@@ -70,8 +77,8 @@ struct ChosenProfile {
 // the filter string, an empty input format, the thread count of the configuration (or the
 // processor count), then the profile's Apply. With --profile, each output goes through
 // ResolveOutputName, and an image profile's output becomes the numbered pattern of that name; the
-// profile found is described in `chosen` when given. Returns an error text for the user, or an
-// empty string.
+// profile found is described in `chosen` when given. --smart-copy and --no-smart-copy then set
+// SmartCopy, with a profile or without. Returns an error text for the user, or an empty string.
 std::string ApplyProfileAndFilters(const QCommandLineParser& parser, const ProfileFilterOptions& o,
                                    const QStringList& inputs, QStringList& outputs,
                                    TAVConvertOptions* options, ChosenProfile* chosen = nullptr);

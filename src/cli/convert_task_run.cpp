@@ -6,6 +6,7 @@
 #include "engine/converter/converter.h"
 #include "engine/dvd/dvd_info.h"
 #include "engine/dvd/dvd_stream.h"
+#include "engine/probe/media_formats.h"
 #include "engine/streams/stream_source.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_list.h"
@@ -182,8 +183,10 @@ std::optional<int> RunConvertAsTask(const QCommandLineParser& parser, const Conv
             request.SetDvdAngle(dvd.angle);
             request.SetDvdVolume(dvd.volume);
         } else {
-            request.SetSourceFiles(
-                {input.startsWith("stream:") ? input : QFileInfo(input).absoluteFilePath()});
+            // A device's or generator's input ("lavfi": "testsrc=...") is no path: kept as given.
+            const bool path = !input.startsWith("stream:") &&
+                              !InputFormatReadsNoFile(prepared.ConvertOptions()->InputFormat().toStdString());
+            request.SetSourceFiles({path ? QFileInfo(input).absoluteFilePath() : input});
             request.SetSourceType(TConversionSettings::stFile);
         }
         request.SetTargetFile(QFileInfo(outputs.first()).absoluteFilePath());

@@ -44,7 +44,15 @@ constexpr const char* kUsage =
     "save writes every editable profile of the catalogue to Profiles.ini (numbered from 0, keys of a\n"
     "longer earlier save are left in place), which the catalogue then loads at every start.\n";
 
+QString RecipeText(const TAVProfile& p);
+
+// The recipe, and whether a stream that already matches is copied.
 QString Recipe(const TAVProfile& p) {
+    const auto* custom = qobject_cast<const TAVCustomAudioProfile*>(&p);
+    return RecipeText(p) + (custom && custom->SmartCopy() ? QStringLiteral("; smart copy") : QString());
+}
+
+QString RecipeText(const TAVProfile& p) {
     if (const auto* v = qobject_cast<const TAVCustomVideoProfile*>(&p))
         return QStringLiteral("video %1 %2%3x%4 %5 fps %6; audio %7 %8 Hz %9 %10 kbit/s; container %11%12")
             .arg(v->VideoEncoderName())

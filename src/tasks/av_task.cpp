@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -89,6 +90,13 @@ TAVConverter& TAVTask::Converter() {
 }
 
 TAVTaskStatus TAVTask::Status() const {
+    if (elsewhere_) {
+        switch (elsewhere_->state) {
+        case RunFigures::State::Waiting: return TConversionSettings::stWaiting;
+        case RunFigures::State::Paused: return TConversionSettings::stPaused;
+        case RunFigures::State::Running: return TConversionSettings::stRunning;
+        }
+    }
     // A history row is finished even while its converter's worker is still winding down.
     if (converter_ && !is_converted_) {
         switch (converter_->State()) {
@@ -111,6 +119,13 @@ QString TAVTask::LogText() const {
     for (const QString& line : log_)
         text += line + "\r\n";
     return text;
+}
+
+void TAVTask::TakeStoredLog(const QString& text) {
+    if (text == LogText())
+        return;
+    SetLogText(text);
+    ShowLogIfSelected();
 }
 
 void TAVTask::SetLogText(const QString& text) {
@@ -279,9 +294,40 @@ QString TAVTask::ResolveOutputPath(const TConversionSettings& settings) {
 }
 
 void TAVTask::ConverterProgress() {
+    PublishFigures(false);
     TConvertingNode& node = tree_->ConvertingNode();
     if (node.IsSelected() && node.ListView())
         node.ListView()->ListRepainted();
+}
+
+void TAVTask::PublishFigures(bool now) {
+    TaskLocks* locks = tree_ ? tree_->Locks() : nullptr;
+    if (!locks || id_ == 0 || is_converted_ || !converter_ || !locks->HeldHere(id_))
+        return;
+    RunFigures f;
+    const TAVTaskStatus status = Status();
+    switch (status) {
+    case TConversionSettings::stWaiting: f.state = RunFigures::State::Waiting; break;
+    case TConversionSettings::stRunning: f.state = RunFigures::State::Running; break;
+    case TConversionSettings::stPaused: f.state = RunFigures::State::Paused; break;
+    default: return; // the run is over: the lock, and the figures with it, go now
+    }
+    if (!now && figures_published_.isValid() && figures_published_.elapsed() < kFiguresIntervalMs)
+        return;
+    figures_published_.restart();
+    const bool started = converter_->StartTime() != 0; // past its wait for a slot
+    f.progress = started ? converter_->Progress() : 0;
+    f.duration = converter_->Duration() > 0 ? converter_->Duration() : std::max(0.0, settings_->Duration());
+    f.input_size = converter_->InputSize() > 0       ? converter_->InputSize()
+                   : settings_->SourceFileSize() > 0 ? settings_->SourceFileSize()
+                                                     : -1;
+    f.output_size = started ? converter_->OutputSize() : -1;
+    f.bitrate_kbps = started ? converter_->Bitrate() : 0;
+    const std::int64_t left = started ? converter_->RemainingSeconds() : kUnknownRemainingSeconds;
+    f.remaining_s = status == TConversionSettings::stRunning && left != kUnknownRemainingSeconds ? left : -1;
+    f.elapsed_s = started ? converter_->ElapsedSeconds() : -1;
+    f.pid = ::getpid();
+    WriteRunFigures(locks->FiguresPath(id_), f); // not shared when the folder refuses: nothing fails
 }
 
 void TAVTask::ReleaseLock(bool finished) {
@@ -525,6 +571,8 @@ QString TConvertingTask::GetCaption(int column) const {
     // stopped run's output is in place). A figure the run has not measured yet reads as not known,
     // and only a running conversion has a time left.
     auto* self = const_cast<TConvertingTask*>(this);
+    if (const auto& f = Elsewhere())
+        return ElsewhereCaption(column, *f);
     TAVConverter* converter = HasConverter() ? &self->Converter() : nullptr;
     const TAVTaskStatus status = Status();
     const bool started = converter && converter->StartTime() != 0; // past its wait for a slot
@@ -558,6 +606,28 @@ QString TConvertingTask::GetCaption(int column) const {
         return DurationText(static_cast<double>(left));
     }
     case 9: return started ? DurationText(static_cast<double>(converter->ElapsedSeconds())) : kUnknownText;
+    default: return {};
+    }
+}
+
+QString TConvertingTask::ElsewhereCaption(int column, const RunFigures& f) const {
+    const TConversionSettings& s = Settings();
+    const bool started = f.elapsed_s >= 0;
+    switch (column) {
+    case 0: return SourceNameText(s);
+    case 1:
+        return SizeText(f.input_size > 0 ? f.input_size : s.SourceFileSize() > 0 ? s.SourceFileSize() : -1);
+    case 2: return FileNamePart(s.TargetFile());
+    case 3: return SizeText(started ? f.output_size : -1);
+    case 4: return s.Profile();
+    case 5: return DurationText(f.duration > 0 ? f.duration : s.Duration() > 0 ? s.Duration() : -1);
+    case 6: return started ? QString::number(f.progress) + "%" : kUnknownText;
+    case 7: return BitrateText(f.bitrate_kbps);
+    case 8:
+        return f.state == RunFigures::State::Running && f.remaining_s >= 0
+                   ? DurationText(double(f.remaining_s))
+                   : kUnknownText;
+    case 9: return started ? DurationText(static_cast<double>(f.elapsed_s)) : kUnknownText;
     default: return {};
     }
 }
@@ -644,21 +714,31 @@ void TConvertingTask::Start(TSemaphore* sem) {
         ReleaseLock(false);
         throw;
     }
+    PublishFigures(true);
+    StoreLogSoon(); // the summary: a run killed before its first line still says what it was
 }
 
 void TConvertingTask::Pause() {
+    if (RunsElsewhere())
+        return; // the copy that converts it pauses it
     TAVTask::Pause();
     if (HasConverter())
         Converter().Pause();
+    PublishFigures(true);
 }
 
 void TConvertingTask::Resume() {
+    if (RunsElsewhere())
+        return;
     TAVTask::Resume();
     if (HasConverter())
         Converter().Resume();
+    PublishFigures(true);
 }
 
 void TConvertingTask::Stop() {
+    if (RunsElsewhere())
+        return;
     TAVTask::Stop();
     if (HasConverter())
         Converter().Stop();

@@ -5,6 +5,7 @@
 #include "model/settings/conversion_settings.h"
 #include "tasks/node_object.h"
 #include "tasks/ordered_slots.h"
+#include "tasks/run_figures.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -60,6 +61,12 @@ public:
     // Restored from the store at start-up (made by an earlier run of the program).
     bool IsRestored() const { return restored_; }
     void SetRestored(bool v) { restored_ = v; }
+    // Another running copy of the programs converts this task: its row shows that copy's figures
+    // (run_figures.h), and Start, Pause, Resume and Stop leave it alone. Set by the task list
+    // node, which follows the other copies (TConvertingNode::FollowOtherCopies).
+    bool RunsElsewhere() const { return elsewhere_.has_value(); }
+    const std::optional<RunFigures>& Elsewhere() const { return elsewhere_; }
+    void SetElsewhere(std::optional<RunFigures> figures) { elsewhere_ = std::move(figures); }
     // Why the stored request could not be read ("AudioVolume: 'loud' is not a number"); such a
     // task keeps its row and refuses to start, and its stored request is never written over.
     const QString& RequestError() const { return request_error_; }
@@ -72,6 +79,9 @@ public:
     // One line from the converter (any thread): trimmed and appended, dropping the oldest lines
     // so that at most kMaxLogLines remain. The log view is refreshed on the main thread.
     void AddLogLine(const QString& line);
+    // Replaces the log with stored text (the lines another copy's run stored) and shows it when
+    // the task is selected.
+    void TakeStoredLog(const QString& text);
 
     QString GetTargetProfileText() const { return settings_->Profile(); }
     // The first source line names an existing file.
@@ -125,6 +135,11 @@ protected:
     void ConversionEnded();
     // A run that ended unfinished (stopped or failed): what it learnt goes into the stored row.
     void StoreRunFigures();
+    // The log reaches the task's unfinished row as it grows, at most every kLogStoreIntervalMs.
+    void StoreLogSoon();
+    // Shows the run's figures to the other running copies while this process holds the task's
+    // lock: at most about once a second, or `now` (a start, a pause, a resume).
+    void PublishFigures(bool now);
 
 protected:
     // The place of this task's run in the order of the process's waits for a slot (see
@@ -142,6 +157,9 @@ private:
     bool is_converted_ = false;
     bool restored_ = false;
     QString request_error_;
+    std::optional<RunFigures> elsewhere_;
+    QElapsedTimer figures_published_;
+    static constexpr int kFiguresIntervalMs = 1000;
     // The target as it was when the last run started ("" when missing), and whether a run of this
     // process replaced it since. Main thread.
     std::optional<std::string> target_before_run_; // empty: no run of this process yet
@@ -152,8 +170,6 @@ private:
     QStringList log_;
     std::atomic<bool> log_refresh_posted_{false}; // set by AddLogLine (any thread), cleared on main
     static QEvent::Type LogRefreshEvent();
-    // The log reaches the task's unfinished row as it grows (main thread only).
-    void StoreLogSoon();
     static constexpr int kLogStoreIntervalMs = 500;
     QElapsedTimer log_stored_;
     bool log_store_timer_ = false;
@@ -183,6 +199,10 @@ public:
     void Pause() override;
     void Resume() override;
     void Stop() override;
+
+private:
+    // The cells of a task another running copy converts, from that copy's figures.
+    QString ElsewhereCaption(int column, const RunFigures& figures) const;
 };
 
 // The first lines of a run's log: source, target, profile, the main settings, the part converted

@@ -1,12 +1,16 @@
 #include "tasks/node_object.h"
 
+#include "engine/converter/converter.h"
 #include "platform/error.h"
 #include "store/persistent_manager.h"
 #include "tasks/av_task.h"
+#include "tasks/run_figures.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vc {
 
@@ -87,30 +91,115 @@ void TConvertingNode::LoadTaskList(TTaskView* list) {
 }
 
 void TConvertingNode::LoadConvertingTask() {
-    for (const TStoredTask& row : tree_->Store().LoadConvertingTask()) {
-        auto task = std::make_unique<TConvertingTask>(tree_, list_view_);
-        task->SetID(row.ID);
-        task->SetCategory(this);
-        task->SetRestored(true);
-        task->SetStatus(TConversionSettings::stError);
-        try {
-            TPersistentManager::ReadConvertSettings(task->Settings(), row.ConvertSettings);
-        } catch (const std::exception& e) {
-            // One damaged row must not keep the others from loading: the task stays, failed,
-            // with the reader's message in its log, and refuses to start.
-            task->SetRequestError(QString::fromStdString(e.what()));
-            task->AddLogLine(QStringLiteral("The stored request cannot be read: ") +
-                             QString::fromStdString(e.what()));
-            TPersistentManager::ReadConvertSettingsForDisplay(task->Settings(), row.ConvertSettings);
-        }
-        task->SetLogText(row.Log + task->LogText());
-        AppendTask(std::move(task));
+    for (const TStoredTask& row : tree_->Store().LoadConvertingTask())
+        AppendTask(TaskFromRow(row));
+}
+
+namespace {
+
+// The stored request and log of an unfinished row, into `task`.
+void ReadRow(TAVTask& task, const TStoredTask& row) {
+    task.SetRequestError(QString());
+    QString log = row.Log;
+    try {
+        TPersistentManager::ReadConvertSettings(task.Settings(), row.ConvertSettings);
+    } catch (const std::exception& e) {
+        // One damaged row must not keep the others from loading: the task stays, failed,
+        // with the reader's message in its log, and refuses to start.
+        task.SetRequestError(QString::fromStdString(e.what()));
+        log +=
+            QStringLiteral("The stored request cannot be read: ") + QString::fromStdString(e.what()) + "\r\n";
+        TPersistentManager::ReadConvertSettingsForDisplay(task.Settings(), row.ConvertSettings);
     }
+    task.TakeStoredLog(log);
+}
+
+RunFigures FiguresElsewhere(TaskLocks& locks, std::int64_t id) {
+    // Not written yet (the other copy is just starting it): waiting.
+    return ReadRunFigures(locks.FiguresPath(id)).value_or(RunFigures{RunFigures::State::Waiting});
+}
+
+} // namespace
+
+std::unique_ptr<TAVTask> TConvertingNode::TaskFromRow(const TStoredTask& row) {
+    auto task = std::make_unique<TConvertingTask>(tree_, list_view_);
+    task->SetID(row.ID);
+    task->SetCategory(this);
+    task->SetRestored(true);
+    task->SetStatus(TConversionSettings::stError);
+    ReadRow(*task, row);
+    // A task another running copy converts shows that copy's run, not a failure.
+    if (TaskLocks* locks = tree_->Locks(); locks && locks->LockedElsewhere(row.ID))
+        task->SetElsewhere(FiguresElsewhere(*locks, row.ID));
+    return task;
+}
+
+void TConvertingNode::FollowOtherCopies() {
+    TaskLocks* locks = tree_->Locks();
+    if (!locks || !loaded_)
+        return;
+    std::vector<TStoredTask> rows = tree_->Store().LoadConvertingTask();
+    std::unordered_map<std::int64_t, const TStoredTask*> unfinished;
+    for (const TStoredTask& row : rows)
+        unfinished.emplace(row.ID, &row);
+    std::unordered_set<std::int64_t> listed;
+    const bool shown = IsSelected() && list_view_;
+    bool changed = false;
+    for (size_t i = 0; i < Tasks().size();) {
+        TAVTask* task = Tasks()[i].get();
+        const std::int64_t id = task->ID();
+        listed.insert(id);
+        // A task of this process, or one nobody converts, is this list's own business.
+        if (id == 0 || locks->HeldHere(id) || (task->HasConverter() && task->Converter().IsBusy())) {
+            ++i;
+            continue;
+        }
+        const auto row = unfinished.find(id);
+        if (locks->LockedElsewhere(id)) {
+            task->SetElsewhere(FiguresElsewhere(*locks, id));
+            if (row != unfinished.end())
+                task->TakeStoredLog(row->second->Log);
+            changed = true;
+            ++i;
+            continue;
+        }
+        if (!task->RunsElsewhere()) {
+            ++i;
+            continue;
+        }
+        if (row == unfinished.end()) {
+            // Finished there (filed in its history category) or deleted there.
+            if (shown)
+                list_view_->RowRemoved(task);
+            TakeTask(task);
+            if (std::optional<TStoredTask> filed = tree_->Store().LoadTask(id); filed && !filed->Converting)
+                tree_->View().TaskFiledElsewhere(id, filed->CategoryId);
+            continue;
+        }
+        // Its run ended there unfinished (stopped, failed or killed): a restored task of this
+        // list, with what that run stored.
+        task->SetElsewhere(std::nullopt);
+        task->SetStatus(TConversionSettings::stError);
+        ReadRow(*task, *row->second);
+        changed = true;
+        ++i;
+    }
+    for (const TStoredTask& row : rows) {
+        if (listed.count(row.ID) || !locks->LockedElsewhere(row.ID))
+            continue;
+        TAVTask* task = AppendTask(TaskFromRow(row));
+        if (shown)
+            list_view_->RowAdded(task);
+    }
+    if (changed && shown)
+        list_view_->ListRepainted();
 }
 
 std::vector<TAVTask*> TConvertingNode::ActiveTasks() const {
     std::vector<TAVTask*> active;
     for (const auto& task : Tasks()) {
+        if (task->RunsElsewhere())
+            continue; // another copy's: closing this one leaves it running
         switch (task->Status()) {
         case TConversionSettings::stRunning:
         case TConversionSettings::stWaiting:

@@ -17,6 +17,7 @@ class TConversionSettings;
 class TConvertedNode;
 class TConvertingNode;
 class TSemaphore;
+struct TStoredTask;
 
 // What every node shares: the store, the views and the task locks (task_tree.h).
 class TTaskTree;
@@ -93,12 +94,22 @@ public:
     // The tasks of this process that convert, wait for a slot or are paused.
     std::vector<TAVTask*> ActiveTasks() const;
 
+    // Brings the list up to date with the other running copies of the programs on the same store
+    // (another window, vconv): a task one of them converts joins the list with that copy's
+    // figures and log; one that finished there leaves it for its history category
+    // (TTaskView::TaskFiledElsewhere); one whose run ended there unfinished stays as a restored
+    // task. Needs the task locks; does nothing before the list was first loaded. The desktop
+    // program calls it about once a second.
+    void FollowOtherCopies();
+
     // A new request: creates the task (with a copy of `settings`), shows its row when this node
     // is selected, starts it with `sem` and records it in the store. Returns the task, owned here.
     TAVTask* NewConversion(const TConversionSettings& settings, TSemaphore* sem);
 
 private:
     void LoadConvertingTask();
+    // A task made from its unfinished row (restored as failed, or the other copy's run).
+    std::unique_ptr<TAVTask> TaskFromRow(const TStoredTask& row);
     bool loaded_ = false;
 };
 

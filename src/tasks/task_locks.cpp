@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace vc {
@@ -86,12 +88,18 @@ TaskLocks::~TaskLocks() {
         QFile::remove(held.path);
         ::close(held.fd);
     }
-    for (const auto& [id, fd] : held_)
+    for (const auto& [id, fd] : held_) {
+        QFile::remove(FiguresPath(id));
         ::close(fd);
+    }
 }
 
 QString TaskLocks::DefaultFolder() {
     return TAVConfiguration::GetAppDataFolder() + "running/";
+}
+
+QString TaskLocks::FiguresPath(std::int64_t id) const {
+    return folder_ + QString::number(id) + ".figures";
 }
 
 QString TaskLocks::LockPath(std::int64_t id) const {
@@ -115,7 +123,13 @@ int TaskLocks::TryLockFile(std::int64_t id) const {
 bool TaskLocks::Lock(std::int64_t id) {
     if (held_.count(id))
         return true;
-    const int fd = TryLockFile(id);
+    // Another copy that only looks whether the task is taken holds the lock for a moment: a
+    // refusal is believed after a few tries.
+    int fd = TryLockFile(id);
+    for (int attempt = 0; fd == -1 && attempt < 3; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fd = TryLockFile(id);
+    }
     if (fd == -1)
         return false;
     if (fd >= 0)
@@ -126,12 +140,14 @@ bool TaskLocks::Lock(std::int64_t id) {
 bool TaskLocks::LockedElsewhere(std::int64_t id) {
     if (held_.count(id))
         return false;
-    const int fd = TryLockFile(id);
-    if (fd == -1)
-        return true;
-    if (fd >= 0)
-        ::close(fd);
-    return false;
+    // A look, not a take: no lock file is made, and the shared lock tried here keeps nobody else
+    // from looking at the same time.
+    const int fd = ::open(QFile::encodeName(LockPath(id)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false; // no lock file: nobody holds it
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
 void TaskLocks::Unlock(std::int64_t id, bool finished) {
@@ -139,7 +155,8 @@ void TaskLocks::Unlock(std::int64_t id, bool finished) {
     auto it = held_.find(id);
     if (it == held_.end())
         return;
-    if (finished) // nobody starts a finished task again: its lock file is not needed
+    QFile::remove(FiguresPath(id)); // the run is over: nothing more to show
+    if (finished)                   // nobody starts a finished task again: its lock file is not needed
         QFile::remove(LockPath(id));
     ::close(it->second);
     held_.erase(it);

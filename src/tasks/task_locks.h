@@ -73,6 +73,10 @@ public:
     // one file are one lock.
     static QString NormalTarget(const QString& target);
 
+    // Where the holder of a task's lock shows the run's figures to the other copies
+    // (run_figures.h); removed when the lock is given back.
+    QString FiguresPath(std::int64_t id) const;
+
     // The usual place: "running/" in the application-data folder.
     static QString DefaultFolder();
 

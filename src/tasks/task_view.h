@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace vc {
@@ -39,6 +40,8 @@ public:
     virtual void RowRemoved(TAVTask* /*task*/) {}
     // Cells changed (progress): every visible cell should be read again.
     virtual void ListRepainted() {}
+    // Another running copy finished task `id` and filed it under `category_id`.
+    virtual void TaskFiledElsewhere(std::int64_t /*id*/, int /*category_id*/) {}
 
     // --- the task information and log views ----------------------------------------------
     virtual void InfoColumnsReplaced(const std::vector<TColumn>& /*columns*/) {}

@@ -222,6 +222,12 @@ private:
     // `of`, as it is or converted; a copied track the container cannot hold becomes a conversion.
     bool SubtitleTrackFits(OutputFile& of, int file_index);
     void FitCopiedSubtitle(OutputStream& ost, InputStream& ist);
+    // smart_copy.cpp: with the SmartCopy option, makes `ost` a copy of `ist` when `ist` already is
+    // what `ost` asks for and the options change nothing of it; logs the choice either way.
+    void ConsiderSmartCopy(OutputStream& ost, InputStream& ist);
+    // What the options do to every stream of `ost`'s kind that a copy would leave out; empty for
+    // nothing.
+    std::string OptionsChangeStream(const OutputStream& ost) const;
     void SetupStreamCopy(OutputStream& ost, InputStream& ist);
     void SetupEncoding(OutputStream& ost, InputStream& ist);
     void CopyChapters(int in_file, int out_file);

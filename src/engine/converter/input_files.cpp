@@ -226,7 +226,8 @@ void ConversionEngine::OpenInput(int index, bool ignore_edit_list) {
     // MPEG program and transport streams leave the presentation time out of many packets (it
     // follows from the order of the pictures); a copy into a container that stores it for every
     // packet needs it made, as the ffmpeg program's +genpts does. The packet order is kept.
-    if ((video->VideoStreamCopy() || audio->AudioStreamCopy()) && ic->iformat &&
+    // A smart copy may become one once the streams are known.
+    if ((video->VideoStreamCopy() || audio->AudioStreamCopy() || options_.SmartCopy()) && ic->iformat &&
         (std::strcmp(ic->iformat->name, "mpeg") == 0 || std::strcmp(ic->iformat->name, "mpegts") == 0 ||
          std::strcmp(ic->iformat->name, "mpegvideo") == 0))
         ic->flags |= AVFMT_FLAG_GENPTS;

@@ -518,6 +518,7 @@ bool ConversionEngine::SetupTranscode() {
         InputStream& ist = *input_streams_[ost->source_index];
         av_dict_copy(&ost->st->metadata, ist.st->metadata, AV_DICT_DONT_OVERWRITE);
         ost->st->disposition = ist.st->disposition;
+        ConsiderSmartCopy(*ost, ist);
         if (ost->stream_copy && ost->type == AVMEDIA_TYPE_SUBTITLE)
             FitCopiedSubtitle(*ost, ist);
         if (ost->stream_copy) {

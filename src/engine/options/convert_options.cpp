@@ -31,6 +31,8 @@ void TAVConvertOptions::Assign(const TPersistent* source) {
     SetThreadCount(s->ThreadCount());
     SetStreamMaps(s->StreamMaps());
     SetDropEmptyStreams(s->DropEmptyStreams());
+    SetSmartCopy(s->SmartCopy());
+    SetSmartCopyVideoBitrate(s->SmartCopyVideoBitrate());
 }
 
 void TAVConvertOptions::SetCodecOption(const QString& name, const QString& value) {

@@ -22,6 +22,8 @@ class TAVConvertOptions : public TPersistent {
     Q_OBJECT
     Q_CLASSINFO("Default.ThreadCount", "1")
     Q_CLASSINFO("Default.DropEmptyStreams", "false")
+    Q_CLASSINFO("Default.SmartCopy", "false")
+    Q_CLASSINFO("Default.SmartCopyVideoBitrate", "0")
     Q_PROPERTY(vc::TAudioOptions* AudioOptions READ AudioOptions WRITE SetAudioOptions)
     Q_PROPERTY(vc::TSubtitleOptions* SubtitleOptions READ SubtitleOptions WRITE SetSubtitleOptions)
     Q_PROPERTY(vc::TVideoOptions* VideoOptions READ VideoOptions WRITE SetVideoOptions)
@@ -37,6 +39,8 @@ class TAVConvertOptions : public TPersistent {
     Q_PROPERTY(int ThreadCount READ ThreadCount WRITE SetThreadCount)
     Q_PROPERTY(QStringList StreamMaps READ StreamMaps WRITE SetStreamMaps)
     Q_PROPERTY(bool DropEmptyStreams READ DropEmptyStreams WRITE SetDropEmptyStreams)
+    Q_PROPERTY(bool SmartCopy READ SmartCopy WRITE SetSmartCopy)
+    Q_PROPERTY(int SmartCopyVideoBitrate READ SmartCopyVideoBitrate WRITE SetSmartCopyVideoBitrate)
 
 public:
     explicit TAVConvertOptions(QObject* parent = nullptr);
@@ -82,6 +86,15 @@ public:
     // other streams of that output did get media; otherwise such a stream fails the run.
     bool DropEmptyStreams() const { return drop_empty_streams_; }
     void SetDropEmptyStreams(bool v) { drop_empty_streams_ = v; }
+    // A video or audio stream that already is what the output asks for (codec, picture size and
+    // frame rate, or sample rate and channels, and not above the bit rate) is copied rather than
+    // re-encoded, unless something would change its pictures or sound (filters, a start past 0).
+    bool SmartCopy() const { return smart_copy_; }
+    void SetSmartCopy(bool v) { smart_copy_ = v; }
+    // bit/s: the highest video bit rate a smart copy takes (a profile that encodes by quality has
+    // no VideoOptions.Bitrate to compare with); 0: VideoOptions.Bitrate. With both set, the lower.
+    int SmartCopyVideoBitrate() const { return smart_copy_video_bitrate_; }
+    void SetSmartCopyVideoBitrate(int v) { smart_copy_video_bitrate_ = v; }
 
     // Not published and not copied by Assign: read by the engine only.
     float DtsDeltaThreshold = 50.0f; // seconds; a larger input time-stamp jump is a discontinuity
@@ -125,6 +138,8 @@ private:
     int thread_count_ = 1;
     QStringList stream_maps_;
     bool drop_empty_streams_ = false;
+    bool smart_copy_ = false;
+    int smart_copy_video_bitrate_ = 0;
 };
 
 } // namespace vc

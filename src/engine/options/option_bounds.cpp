@@ -48,6 +48,8 @@ std::optional<OptionOutOfBounds> FindOptionOutOfBounds(const TAVConvertOptions& 
           Outside("VideoOptions.Bitrate", v->Bitrate(), 0, most, "0 or more"),
           Outside("VideoOptions.TargetSize", v->TargetSize(), 0, std::numeric_limits<qint64>::max(),
                   "0 or more"),
+          Outside("SmartCopyVideoBitrate", o.SmartCopyVideoBitrate(), 0, most,
+                  "0 (VideoOptions.Bitrate) or more"),
           Outside("AudioOptions.AudioChannels", a->AudioChannels(), 0, kMaxAudioChannels,
                   FromTo(0, kMaxAudioChannels) + " (0 keeps the source's)"),
           Outside("AudioOptions.AudioVolume", a->AudioVolume(), 0, most, "0 or more"),

@@ -1,16 +1,25 @@
 #include "engine/probe/media_formats.h"
 
 extern "C" {
+#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <sstream>
 
 namespace vc {
 
 namespace {
+
+// Devices and generators are input formats only once registered (idempotent, as the converter
+// does it too).
+void RegisterDevicesOnce() {
+    static std::once_flag devices;
+    std::call_once(devices, [] { avdevice_register_all(); });
+}
 
 struct KnownFormat {
     const char* demuxer;    // the name av_find_input_format knows it by
@@ -144,6 +153,14 @@ bool HasReadableMediaExtension(const std::string& file_name) {
         if (std::find(group.extensions.begin(), group.extensions.end(), extension) != group.extensions.end())
             return true;
     return false;
+}
+
+bool InputFormatReadsNoFile(const std::string& name) {
+    if (name.empty())
+        return false;
+    RegisterDevicesOnce();
+    const AVInputFormat* format = av_find_input_format(name.c_str());
+    return format && (format->flags & AVFMT_NOFILE) != 0;
 }
 
 } // namespace vc

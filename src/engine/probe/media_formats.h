@@ -19,6 +19,10 @@ struct MediaFormatGroup {
 // leaves them out. A kind without any readable format is left out.
 const std::vector<MediaFormatGroup>& ReadableMediaFormats();
 
+// Whether the input format called `name` reads no file: a device or a generator ("lavfi",
+// "x11grab", "alsa"), whose input names are no paths. False for a name no demuxer has.
+bool InputFormatReadsNoFile(const std::string& name);
+
 // Whether a file named `file_name` is of a readable kind by its extension (any letter case).
 bool HasReadableMediaExtension(const std::string& file_name);
 

@@ -703,6 +703,14 @@
         <translation>Frame size is a limit (only shrink, keep the shape)</translation>
     </message>
     <message>
+        <source>已符合要求的流直接复制,不重新编码</source>
+        <translation>Copy a stream that already matches instead of re-encoding it</translation>
+    </message>
+    <message>
+        <source>源文件的视频或音频流已是此格式的编码、画面尺寸和帧率(或采样率和声道),且码率不高于此格式时,原样复制该流</source>
+        <translation>A video or audio stream of the source that already has this profile&apos;s codec, picture size and frame rate (or sample rate and channels), at no more than its bit rate, is copied as it is</translation>
+    </message>
+    <message>
         <source>码率控制</source>
         <translation>Rate control</translation>
     </message>

@@ -33,6 +33,7 @@
 #include <QSessionManager>
 #include <QSettings>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 
@@ -49,7 +50,7 @@ bool IsActive(TAVTaskStatus status) {
 // A task Start acts on: a failed one is started again, a paused one resumed.
 bool IsStartable(const TAVTask* task) {
     const TAVTaskStatus status = task->Status();
-    return !task->IsConverted() &&
+    return !task->IsConverted() && !task->RunsElsewhere() &&
            (status == TConversionSettings::stPaused || status == TConversionSettings::stError);
 }
 
@@ -89,6 +90,10 @@ TFormMain::TFormMain(SystemShutdown* shutdown, QWidget* parent)
         // Selecting the task list reads the unfinished tasks (restored as failed).
         explorer_->setCurrentIndex(tree_model_->TaskListIndex());
         explorer_->setFocus();
+        // The tasks vconv or another window converts on the same store show and change here too.
+        follow_timer_ = new QTimer(this);
+        connect(follow_timer_, &QTimer::timeout, this, &TFormMain::FollowOtherCopies);
+        follow_timer_->start(kFollowIntervalMs);
     }
     actShutdown->setChecked(AVConfiguration().ShutdownWhenDone());
     RestoreLayout();
@@ -397,6 +402,23 @@ void TFormMain::RowRemoved(TAVTask* task) {
         history_model_->TaskRemoved(task->ID());
 }
 
+void TFormMain::TaskFiledElsewhere(std::int64_t id, int category_id) {
+    if (list_->ShowsHistory() && category_id == history_model_->CategoryId())
+        Guarded([&] { history_model_->TaskFiled(id); });
+}
+
+void TFormMain::FollowOtherCopies() {
+    if (!session_->Session())
+        return;
+    try {
+        session_->Session()->Converting().FollowOtherCopies();
+    } catch (const std::exception&) {
+        // A store busy for longer than its wait: the next round brings the rows up to date.
+        return;
+    }
+    UpdateActions();
+}
+
 void TFormMain::ListRepainted() {
     list_model_->ListRepainted();
 }
@@ -429,11 +451,13 @@ void TFormMain::UpdateActions() {
     else if (TAVTask* task = rows.size() == 1 ? TaskAt(rows.first()) : nullptr)
         selected.push_back(task);
     actStartTask->setEnabled(std::any_of(selected.begin(), selected.end(), IsStartable));
+    // Another running copy's task is paused and stopped there.
     actPauseTask->setEnabled(std::any_of(selected.begin(), selected.end(), [](const TAVTask* t) {
-        return t->Status() == TConversionSettings::stRunning;
+        return !t->RunsElsewhere() && t->Status() == TConversionSettings::stRunning;
     }));
-    actStopTask->setEnabled(std::any_of(selected.begin(), selected.end(),
-                                        [](const TAVTask* t) { return IsActive(t->Status()); }));
+    actStopTask->setEnabled(std::any_of(selected.begin(), selected.end(), [](const TAVTask* t) {
+        return !t->RunsElsewhere() && IsActive(t->Status());
+    }));
 
     const TAVTask* single = rows.size() == 1 && selected.size() == 1 ? selected.front() : nullptr;
     actDelTask->setEnabled(!rows.isEmpty());

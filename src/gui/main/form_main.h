@@ -12,6 +12,7 @@
 #include <memory>
 
 class QMenu;
+class QTimer;
 
 namespace vc {
 class SystemShutdown;
@@ -89,8 +90,14 @@ public:
     void RowAdded(TAVTask* task) override;
     void RowRemoved(TAVTask* task) override;
     void ListRepainted() override;
+    void TaskFiledElsewhere(std::int64_t id, int category_id) override;
     void LogShown(const QStringList& lines) override;
     void ShowCompletionAlert(const QString& target_file) override;
+
+    // Brings the task list up to date with the other running copies on the same store (vconv,
+    // another window); a timer does this every kFollowIntervalMs.
+    void FollowOtherCopies();
+    static constexpr int kFollowIntervalMs = 1000;
 
     // The main window's actions.
     QAction* actNewConversion = nullptr;
@@ -156,6 +163,7 @@ private:
     TFrameInfo* info_ = nullptr;
     QMenu* pmTasks = nullptr;
     QMenu* pmConverted = nullptr;
+    QTimer* follow_timer_ = nullptr;
     NewConversionWizard new_conversion_wizard_;
     BatchWizard batch_wizard_;
     CompletionAlert completion_alert_;

@@ -113,6 +113,11 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     groups->addWidget(grpAudio, 1);
     groups->addWidget(grpVideo, 1);
     layout->addLayout(groups);
+    chkSmartCopy = new QCheckBox(tr("已符合要求的流直接复制,不重新编码"), this);
+    chkSmartCopy->setObjectName("chkSmartCopy");
+    chkSmartCopy->setToolTip(tr("源文件的视频或音频流已是此格式的编码、画面尺寸和帧率(或采样率和声道),"
+                                "且码率不高于此格式时,原样复制该流"));
+    layout->addWidget(chkSmartCopy);
     layout->addStretch();
 
     for (QComboBox* box : {cbbFormat, cbbSampleRate, cbbAudioEncoder, cbbChannels, cbbAudioBitrate,
@@ -122,6 +127,7 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     connect(spnQuality, &QSpinBox::valueChanged, this, &TFrameProfile::Changed);
     connect(spnTargetSize, &QDoubleSpinBox::valueChanged, this, &TFrameProfile::Changed);
     connect(chkFitInside, &QCheckBox::toggled, this, &TFrameProfile::Changed);
+    connect(chkSmartCopy, &QCheckBox::toggled, this, &TFrameProfile::Changed);
     connect(edtExtension, &QLineEdit::textChanged, this, &TFrameProfile::Changed);
     connect(edtDescript, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (loading_ || profile_ == nullptr)
@@ -192,16 +198,18 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
         for (int i = 0; i < static_cast<int>(std::size(kLoudnessChoices)); ++i)
             if (kLoudnessChoices[i] == profile->LoudnessTarget())
                 cbbLoudness->setCurrentIndex(i);
+        chkSmartCopy->setChecked(profile->SmartCopy());
     } else {
         for (QComboBox* box :
              {cbbAudioEncoder, cbbChannels, cbbAudioBitrate, cbbSampleRate, cbbFormat, cbbLoudness})
             box->setCurrentIndex(-1);
         edtDescript->clear();
         edtExtension->clear();
+        chkSmartCopy->setChecked(false);
     }
     for (QWidget* w :
          std::initializer_list<QWidget*>{edtDescript, edtExtension, cbbFormat, cbbAudioEncoder, cbbChannels,
-                                         cbbAudioBitrate, cbbSampleRate, cbbLoudness})
+                                         cbbAudioBitrate, cbbSampleRate, cbbLoudness, chkSmartCopy})
         w->setEnabled(profile != nullptr);
     loading_ = false;
 }
@@ -224,6 +232,7 @@ void TFrameProfile::ApplyToProfile() {
         p->SetLoudnessTarget(kLoudnessChoices[cbbLoudness->currentIndex()]);
     p->SetExtension(edtExtension->text().trimmed());
     p->SetDescription(edtDescript->text().trimmed());
+    p->SetSmartCopy(chkSmartCopy->isChecked());
     if (auto* v = qobject_cast<TAVCustomVideoProfile*>(p)) {
         if (cbbFrameSize->currentIndex() >= 0) {
             const TFrameSize& size = FrameSizeTable.at(static_cast<size_t>(cbbFrameSize->currentIndex()));

@@ -48,6 +48,7 @@ public:
     QSpinBox* spnQuality;
     QDoubleSpinBox* spnTargetSize; // megabytes
     QCheckBox* chkFitInside;
+    QCheckBox* chkSmartCopy;
 
 signals:
     // The description as typed, after it was written into the profile.

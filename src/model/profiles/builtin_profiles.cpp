@@ -402,8 +402,14 @@ void AddBuiltInProfiles(TAVProfileList& list) {
 }
 
 void AddModernProfiles(TAVProfileList& list) {
-    for (const Row& row : kModernTable)
-        CreateProfile(row, &list)->SetProfileList(&list);
+    // Today's profiles copy a source stream that already is what they ask for; the classic table
+    // re-encodes everything, as it always did.
+    for (const Row& row : kModernTable) {
+        TAVProfile* profile = CreateProfile(row, &list);
+        if (auto* custom = qobject_cast<TAVCustomAudioProfile*>(profile))
+            custom->SetSmartCopy(true);
+        profile->SetProfileList(&list);
+    }
 }
 
 std::unique_ptr<TAVProfileList> CreateBuiltInCatalogue() {

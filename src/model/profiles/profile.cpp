@@ -112,6 +112,11 @@ void TAVCustomAudioProfile::SaveToIni(IniFile& ini, int number) const {
         ini.WriteInteger(kSection, Key("Loudness", number), LoudnessTarget());
     else
         ini.DeleteKey(kSection, Key("Loudness", number));
+    // Written only when on, so a file of profiles that re-encode is what it always was.
+    if (SmartCopy())
+        ini.WriteBool(kSection, Key("SmartCopy", number), true);
+    else
+        ini.DeleteKey(kSection, Key("SmartCopy", number));
 }
 
 void TAVCustomAudioProfile::LoadFromIni(const IniFile& ini, int number) {
@@ -125,11 +130,14 @@ void TAVCustomAudioProfile::LoadFromIni(const IniFile& ini, int number) {
     // Without the key the current lines go through the same split.
     SetOptions(FromCommaText(ini.ReadString(kSection, Key("Options", number), Options().join("\r\n"))));
     SetLoudnessTarget(ini.ReadInteger(kSection, Key("Loudness", number), LoudnessTarget()));
+    SetSmartCopy(ini.ReadBool(kSection, Key("SmartCopy", number), false));
 }
 
 bool TAVCustomAudioProfile::Apply(TAVConvertOptions* options) {
     options->VideoOptions()->SetVideoDisable(true);
     options->SubtitleOptions()->SetSubtitleDisable(true);
+    options->SetSmartCopy(SmartCopy());
+    options->SetSmartCopyVideoBitrate(0);
     TAudioOptions* audio = options->AudioOptions();
     if (audio->AudioStreamCopy())
         return true; // the audio is copied untouched
@@ -169,6 +177,7 @@ void TAVCustomAudioProfile::Assign(const TPersistent* source) {
         SetFormat(s->Format());
         SetOptions(s->Options());
         SetLoudnessTarget(s->LoudnessTarget());
+        SetSmartCopy(s->SmartCopy());
     }
 }
 
@@ -291,6 +300,8 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
     if (EncodesByQuality()) {
         video->SetConstantRateFactor(Quality());
         video->SetBitrate(0);
+        // The stored bit rate still says how far a copied stream may go.
+        options->SetSmartCopyVideoBitrate(VideoBitrate() * 1000);
     } else {
         video->SetConstantRateFactor(-1);
         video->SetBitrate(VideoBitrate() * 1000);

@@ -75,6 +75,7 @@ class TAVCustomAudioProfile : public TAVProfile {
     Q_PROPERTY(TCustomAVFormat Format READ Format WRITE SetFormat)
     Q_PROPERTY(QStringList Options READ Options WRITE SetOptions)
     Q_PROPERTY(int LoudnessTarget READ LoudnessTarget WRITE SetLoudnessTarget)
+    Q_PROPERTY(bool SmartCopy READ SmartCopy WRITE SetSmartCopy)
 
 public:
     // AUDIO_COPY copies the source's sound as it is.
@@ -135,6 +136,10 @@ public:
     // The loudness in LUFS the sound is normalised to (TAudioOptions::LoudnessTarget); 0: none.
     int LoudnessTarget() const { return loudness_target_; }
     void SetLoudnessTarget(int v) { loudness_target_ = v; }
+    // A source stream that already is what the profile asks for (codec, size, rate, sound format,
+    // not above the profile's bit rate) is copied rather than re-encoded.
+    bool SmartCopy() const { return smart_copy_; }
+    void SetSmartCopy(bool v) { smart_copy_ = v; }
 
     // The AudioEncoderNames entry of the encoder.
     QString AudioEncoderName() const;
@@ -152,6 +157,7 @@ private:
     TCustomAVFormat format_ = F_NONE;
     QStringList options_;
     int loudness_target_ = 0;
+    bool smart_copy_ = false;
 };
 
 class TAVCustomVideoProfile : public TAVCustomAudioProfile {

@@ -73,7 +73,8 @@ void CheckValues(const IniFile& ini, int number, std::vector<std::string>& notes
                                     {"FrameRate", 8},
                                     {"VideoBitrate", 0},
                                     {"Quality", TAVCustomVideoProfile::kMaxQuality + 1},
-                                    {"FitInside", 0}};
+                                    {"FitInside", 0},
+                                    {"SmartCopy", 0}};
     for (const Whole& w : kWholes) {
         const QString key = TAVProfile::Key(w.key, number);
         if (!ini.HasKey(kSection, key))

@@ -52,15 +52,16 @@ TEST_F(WindowTest, TheLauncherSignalCarriesTheProgressOfTwoConversions) {
     }
     const auto& tasks = window_->Session().Tree()->ConvertingNode().Tasks();
     ASSERT_EQ(tasks.size(), 2u);
+    // A conversion that ends first leaves the list: the test then fails instead of reading past it.
     ASSERT_TRUE(RunEventsUntil([&] {
-        return tasks[0]->Status() == St::stRunning && tasks[1]->Status() == St::stRunning &&
+        return tasks.size() == 2 && tasks[0]->Status() == St::stRunning && tasks[1]->Status() == St::stRunning &&
                tasks[0]->Converter().Progress() > 0 && tasks[1]->Converter().Progress() > 0;
     }));
     // Paused, their figures hold still.
     tasks[0]->Pause();
     tasks[1]->Pause();
     ASSERT_TRUE(RunEventsUntil([&] {
-        return tasks[0]->Converter().State() == TAVConverter::cvPaused &&
+        return tasks.size() == 2 && tasks[0]->Converter().State() == TAVConverter::cvPaused &&
                tasks[1]->Converter().State() == TAVConverter::cvPaused;
     }));
     const int p0 = tasks[0]->Converter().Progress();

@@ -155,7 +155,19 @@ TEST_F(ProfileEditor, QualityModeChoosesTheFactorInsteadOfTheBitRate) {
     EXPECT_TRUE(frame.cbbVideoBitrate->isEnabled());
     EXPECT_FALSE(hevc->EncodesByQuality());
 
+    // Smart copy is the profile's, audio or video; on for today's profiles, off for the classic.
+    EXPECT_TRUE(frame.chkSmartCopy->isChecked());
+    frame.chkSmartCopy->setChecked(false);
+    EXPECT_FALSE(hevc->SmartCopy());
+    auto* classic = qobject_cast<TAVCustomAudioProfile*>(catalogue_->FindProfile("MPEG-4 Video (*.mp4)"));
+    ASSERT_NE(classic, nullptr);
+    editor.OpenOnProfile(classic);
+    EXPECT_FALSE(frame.chkSmartCopy->isChecked());
+    frame.chkSmartCopy->setChecked(true);
+    EXPECT_TRUE(classic->SmartCopy());
+
     editor.OpenOnProfile(catalogue_->FindProfile("Opus Audio (*.opus)"));
+    EXPECT_TRUE(frame.chkSmartCopy->isEnabled());
     for (QWidget* video :
          std::initializer_list<QWidget*>{frame.cbbRateControl, frame.spnQuality, frame.chkFitInside})
         EXPECT_FALSE(video->isEnabled());

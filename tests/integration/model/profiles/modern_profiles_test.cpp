@@ -176,7 +176,8 @@ TEST(ModernProfilesQuality, TheEncoderRecordsItsConstantRateFactor) {
     for (const Expect& e : {Expect{"H.264 MP4 - Quality, Source Size (*.mp4)", "rc=crf mbtree=1 crf=22.0"},
                             Expect{"H.265/HEVC MP4 - Quality, Source Size (*.mp4)", "crf=26.0"}}) {
         test::TempDir dir;
-        const auto run = Convert(test::Media(kClip), e.profile, "高画质MP4", dir.path());
+        // The clip is H.264 already: without --no-smart-copy its own stream would be copied.
+        const auto run = Convert(test::Media(kClip), e.profile, "高画质MP4", dir.path(), {"--no-smart-copy"});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         const std::string bytes = Bytes(OnlyFile(dir.path()));
         EXPECT_NE(bytes.find(e.has), std::string::npos) << e.profile;

@@ -66,7 +66,7 @@ TEST(ConvertOptions, PublishedPropertiesInDeclaredOrderWithDeclaredDefaults) {
     EXPECT_EQ(PublishedNames(o).join(','),
               "AudioOptions,SubtitleOptions,VideoOptions,MuxerOptions,GrabOptions,FilterOptions,MetaData,"
               "CodecOptions,OutputFormat,InputFormat,StartTime,RecordingTime,ThreadCount,StreamMaps,"
-              "DropEmptyStreams");
+              "DropEmptyStreams,SmartCopy,SmartCopyVideoBitrate");
     EXPECT_EQ(PublishedNames(*o.AudioOptions()).join(','),
               "AudioChannels,AudioSampleRate,AudioVolume,AudioSyncMethod,AudioDisable,AudioSampleFmt,"
               "AudioStreamCopy,EncoderAudioCodecName,DecoderAudioCodecName,AudioCodecTag,AudioLanguage,"

@@ -1,5 +1,6 @@
 #include "engine/converter/converter.h"
 #include "engine/options/convert_options.h"
+#include "model/profiles/builtin_profiles.h"
 #include "model/profiles/comma_text.h"
 #include "model/profiles/profile.h"
 #include "model/profiles/profile_tables.h"
@@ -210,6 +211,41 @@ TEST(CustomVideoProfile, TargetSizeAndLoudnessReachTheOptions) {
         if (c.mode == V::rcTargetSize && c.encoder != V::VIDEO_COPY) {
             EXPECT_EQ(options.VideoOptions()->ConstantRateFactor(), -1);
         }
+    }
+}
+
+// Today's profiles copy a stream that already matches, up to the bit rate they store even when
+// they encode by quality; the classic ones re-encode, and clear what an earlier profile set.
+TEST(CustomVideoProfile, SmartCopyAndItsBitRateCeiling) {
+    const auto catalogue = CreateBuiltInCatalogue();
+    for (int i = 0; i < catalogue->Count(); ++i) {
+        const auto* custom = qobject_cast<const TAVCustomAudioProfile*>(catalogue->Profiles(i));
+        if (custom) {
+            EXPECT_EQ(custom->SmartCopy(), i >= catalogue->Count() - kModernProfileCount)
+                << custom->Description().toStdString();
+        }
+    }
+    struct Case {
+        const char* profile;
+        bool smart_copy;
+        int ceiling; // bit/s of SmartCopyVideoBitrate
+        int bitrate; // bit/s of VideoOptions.Bitrate
+    };
+    const Case cases[] = {
+        {"H.264 MP4 - Quality, up to 1080p (*.mp4)", true, 8000000, 0},
+        {"H.265/HEVC MP4 - Quality, up to 720p (*.mp4)", true, 3000000, 0},
+        {"Apple TV H264 video(1280x720)", false, 0, 4000000},
+    };
+    for (const Case& c : cases) {
+        TAVConvertOptions options;
+        options.SetSmartCopy(!c.smart_copy); // left by an earlier profile
+        options.SetSmartCopyVideoBitrate(123000);
+        TAVProfile* profile = catalogue->FindProfile(QString::fromUtf8(c.profile));
+        ASSERT_NE(profile, nullptr) << c.profile;
+        profile->Apply(&options);
+        EXPECT_EQ(options.SmartCopy(), c.smart_copy) << c.profile;
+        EXPECT_EQ(options.SmartCopyVideoBitrate(), c.ceiling) << c.profile;
+        EXPECT_EQ(options.VideoOptions()->Bitrate(), c.bitrate) << c.profile;
     }
 }
 

@@ -113,6 +113,32 @@ TEST(UserProfiles, AnOlderFileReadsAsBeforeAndGainsTheModernProfilesOnce) {
     EXPECT_EQ(LoadCatalogue(path)->Count(), catalogue->Count());
 }
 
+// A file of profiles that re-encode stays as it was: the key is there only while smart copy is
+// on, and a file without it (saved before it existed) reads as off.
+TEST(UserProfiles, SmartCopyIsStoredOnlyWhileOn) {
+    test::TempDir dir;
+    const QString path = QString::fromStdString((dir / "Profiles.ini").string());
+    TAVProfileList list;
+    auto* audio = new TAVCustomAudioProfile(&list);
+    audio->SetSmartCopy(true);
+    audio->SetProfileList(&list);
+    auto* video = new TAVCustomVideoProfile(&list);
+    video->SetProfileList(&list);
+    SaveUserProfiles(list, path);
+    const QByteArray saved = ReadAll(path);
+    EXPECT_TRUE(saved.contains("\nSmartCopy0=1\n"));
+    EXPECT_FALSE(saved.contains("SmartCopy1"));
+    TAVProfileList loaded;
+    LoadUserProfiles(loaded, path);
+    ASSERT_EQ(loaded.Count(), 2);
+    EXPECT_TRUE(qobject_cast<TAVCustomAudioProfile*>(loaded.Profiles(0))->SmartCopy());
+    EXPECT_FALSE(qobject_cast<TAVCustomAudioProfile*>(loaded.Profiles(1))->SmartCopy());
+
+    audio->SetSmartCopy(false);
+    SaveUserProfiles(list, path);
+    EXPECT_FALSE(ReadAll(path).contains("SmartCopy0"));
+}
+
 TEST(UserProfiles, QualityAndTheFitInsideBoxAreStoredOnlyWhileUsed) {
     test::TempDir dir;
     const QString path = QString::fromStdString((dir / "Profiles.ini").string());
