@@ -27,6 +27,7 @@ class TDesktopSession;
 class TFrameExplorer;
 class TFrameInfo;
 class TFrameList;
+class TShutdownCountdown;
 class THistoryListModel;
 class TTaskListModel;
 
@@ -62,6 +63,9 @@ public:
     // desktop's notifications when there are any). Called on the main thread, after the event.
     using CompletionAlert = std::function<void(const QString& target_file)>;
     void SetCompletionAlert(CompletionAlert alert);
+    // What "完成后关机" does when the last conversion ends: a window counts down this long, then
+    // powers off unless cancelled.
+    TShutdownCountdown& ShutdownCountdown() const { return *shutdown_countdown_; }
 
     // Enables the actions for the current selection and the tasks' states.
     void UpdateActions();
@@ -154,6 +158,7 @@ private:
     // The task of a history row of the category shown, opened from the store.
     TAVTask* HistoryTask(std::int64_t id) const;
 
+    std::unique_ptr<TShutdownCountdown> shutdown_countdown_; // outlives the session that calls it
     std::unique_ptr<TDesktopSession> session_;
     TCategoryTreeModel* tree_model_ = nullptr;
     TTaskListModel* list_model_ = nullptr;

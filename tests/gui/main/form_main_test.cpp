@@ -143,6 +143,7 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
         StoreUnfinished(*store, QString::fromStdString(Media("h264_aac.mp4").string())); // row 3
         StoreUnfinished(*store, QString::fromStdString(Media("h264_aac.mp4").string())); // row 4
         films = store->NewCategory("Films", QString::fromStdString((dir_ / "films").string()), 1);
+        QDir().mkpath(QString::fromStdString((dir_ / "films").string()));
         StoreFinished(*store, films, "/gone/finished.mkv", QDateTime::currentDateTime().addDays(-2));
         StoreFinished(*store, films, existing_target, QDateTime::currentDateTime().addDays(-1));
     }
@@ -184,7 +185,11 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
          false,
          {"actStartTask", "actStopTask", "actDelTask", "actClearLog"}},
         // History rows come newest first.
-        {"a finished task whose output is gone", {1}, true, {"actDelTask", "actOpenSource", "actClearLog"}},
+        // Its output actions say that the file is gone.
+        {"a finished task whose output is gone",
+         {1},
+         true,
+         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"}},
         {"a finished task whose output exists",
          {0},
          true,
@@ -257,6 +262,28 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     window_->List()->setFocus();
     emit window_->List()->activated(window_->List()->currentIndex());
     EXPECT_EQ(shell_.calls, QStringList({"open " + existing_target}));
+
+    // Files and folders that are gone are named in a warning; nothing is opened, made or removed.
+    shell_.calls.clear();
+    sink_.Clear();
+    SelectRows({1});
+    window_->actOpenConverted->trigger();
+    window_->actExploreFile->trigger();
+    emit window_->List()->activated(window_->List()->currentIndex());
+    ASSERT_TRUE(QDir(QString::fromStdString((dir_ / "films").string())).removeRecursively());
+    window_->actOpenFolder->trigger();
+    EXPECT_TRUE(shell_.calls.isEmpty()) << shell_.calls.join(", ").toStdString();
+    const auto messages = sink_.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].kind, MessageKind::Warning);
+        EXPECT_NE(messages[i].text.find("/gone/finished.mkv"), std::string::npos) << messages[i].text;
+    }
+    EXPECT_EQ(messages[3].kind, MessageKind::Warning);
+    EXPECT_NE(messages[3].text.find("Films"), std::string::npos) << messages[3].text;
+    EXPECT_NE(messages[3].text.find((dir_ / "films").string()), std::string::npos) << messages[3].text;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString((dir_ / "films").string())));
+
     window_->actShutdown->trigger();
     EXPECT_TRUE(AVConfiguration().ShutdownWhenDone());
 }
