@@ -109,8 +109,8 @@ std::string PrepareDvdSource(const QCommandLineParser& parser, const ConvertTask
     dvd.angle = angle;
     dvd.volume = QString::fromStdString(VolumeLabel(drive.toStdString()));
     try {
-        dvd.registration = std::make_unique<TStreamRegistration>(
-            std::make_shared<TDvdStream>(drive.toStdString(), *title, angle, first, last));
+        dvd.registration = std::make_unique<TStreamRegistration>(std::make_shared<TDvdStream>(
+            drive.toStdString(), *title, angle, first, last, TDvdStream::Edges::RangeSound));
     } catch (const std::exception& e) {
         return std::string(e.what()) + ": " + drive.toStdString();
     }

@@ -1,7 +1,9 @@
 #include "platform/process_priority.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <sys/resource.h>
@@ -33,6 +35,39 @@ bool SetProcessPriorityLevel(int level) {
             all = false;
     }
     return all;
+}
+
+namespace {
+
+// CAP_SYS_NICE (bit 23) in the effective set of /proc/self/status's CapEff line.
+bool HasSysNiceCapability() {
+    const std::unique_ptr<FILE, int (*)(FILE*)> status(std::fopen("/proc/self/status", "re"), &std::fclose);
+    if (!status)
+        return false;
+    char line[256];
+    while (std::fgets(line, sizeof line, status.get())) {
+        if (std::strncmp(line, "CapEff:", 7) != 0)
+            continue;
+        const unsigned long long caps = std::strtoull(line + 7, nullptr, 16);
+        return (caps >> 23) & 1u;
+    }
+    return false;
+}
+
+} // namespace
+
+bool PriorityLevelAllowed(int level) {
+    const std::optional<int> nice = NiceValueForPriorityLevel(level);
+    if (!nice)
+        return false;
+    if (*nice >= CurrentNiceValue())
+        return true;
+    // RLIMIT_NICE's soft limit r lets the nice value go down to 20 - r.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || *nice >= 20 - static_cast<long long>(limit.rlim_cur)))
+        return true;
+    return HasSysNiceCapability();
 }
 
 int CurrentNiceValue() {

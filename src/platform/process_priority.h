@@ -13,6 +13,12 @@ std::optional<int> NiceValueForPriorityLevel(int level);
 // lacks, and an unprivileged process cannot lower its nice value again. Callers ignore refusals.
 bool SetProcessPriorityLevel(int level);
 
+// Whether the system lets this process take the level's nice value, asked without changing
+// anything: a nice value at or above the current one always; a lower one (a higher priority) only
+// with CAP_SYS_NICE or within RLIMIT_NICE, otherwise setpriority fails with EACCES/EPERM. False for
+// a level outside 0..5.
+bool PriorityLevelAllowed(int level);
+
 // The current nice value of the calling thread.
 int CurrentNiceValue();
 

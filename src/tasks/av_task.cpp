@@ -670,9 +670,9 @@ void TConvertingTask::Start(TSemaphore* sem) {
         }
         std::shared_ptr<TStream> stream;
         try {
-            stream =
-                std::make_shared<TDvdStream>(drive.toStdString(), s.DvdTitle(), std::max(1, s.DvdAngle()),
-                                             std::max(1, s.DvdChapter()), std::max(1, s.DvdThrough()));
+            stream = std::make_shared<TDvdStream>(drive.toStdString(), s.DvdTitle(),
+                                                  std::max(1, s.DvdAngle()), std::max(1, s.DvdChapter()),
+                                                  std::max(1, s.DvdThrough()), TDvdStream::Edges::RangeSound);
         } catch (const std::exception& e) {
             ReleaseLock(false);
             throw Error("The DVD of this task cannot be read again (" + std::string(e.what()) +

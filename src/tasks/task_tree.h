@@ -43,6 +43,8 @@ public:
     void SetShutdown(SystemShutdown* shutdown) { shutdown_ = shutdown; }
     // Asks the shutdown to power off, once in the tree's life (a refusal is shown as an error).
     void RequestShutdown();
+    // The user called the power-off off: a later last conversion may ask again.
+    void ShutdownCancelled() { shutdown_requested_ = false; }
 
     // The per-task locks shared with other running copies; null (the default): no other copy
     // is asked, Start and Delete never refuse for it.

@@ -306,6 +306,17 @@ int hb_dvdnav_get_position(hb_dvdnav_t* h, uint32_t* position, uint32_t* length)
     return dvdnav_get_position(h->nav, position, length) == DVDNAV_STATUS_OK ? 1 : 0;
 }
 
+int hb_dvdnav_vobu_times(hb_dvdnav_t* h, uint32_t* start, uint32_t* end) {
+    if (!h || !h->nav)
+        return 0;
+    const pci_t* pci = dvdnav_get_current_nav_pci(h->nav);
+    if (!pci || pci->pci_gi.vobu_e_ptm <= pci->pci_gi.vobu_s_ptm)
+        return 0;
+    *start = pci->pci_gi.vobu_s_ptm;
+    *end = pci->pci_gi.vobu_e_ptm;
+    return 1;
+}
+
 void hb_title_close(hb_title_t** title) {
     if (!title)
         return;

@@ -101,6 +101,9 @@ int hb_dvdnav_seek(hb_dvdnav_t* handle, uint64_t block);
 // The current block position and the title's length in blocks: non-zero on success. Right after
 // the first block of a chapter was read, the position is that chapter's first block.
 int hb_dvdnav_get_position(hb_dvdnav_t* handle, uint32_t* position, uint32_t* length);
+// The presentation start and end (90 kHz, the clock of the packets' time stamps) of the video
+// object unit the last block read belongs to: non-zero when known.
+int hb_dvdnav_vobu_times(hb_dvdnav_t* handle, uint32_t* start, uint32_t* end);
 // Releases a title record and sets the variable to null.
 void hb_title_close(hb_title_t** title);
 

@@ -1,5 +1,6 @@
 #include "engine/dvd/dvd_stream.h"
 
+#include "engine/dvd/program_packs.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -23,8 +24,9 @@ void TDvdStream::NavCloser::operator()(hb_dvdnav_t* h) const {
 }
 
 TDvdStream::TDvdStream(const std::string& drive, int title_number, int angle, int first_chapter,
-                       int last_chapter)
+                       int last_chapter, Edges edges)
     : drive_(drive), ring_(std::make_unique<TCircularBuffer>(kRingCapacity)), angle_(angle) {
+    range_sound_ = edges == Edges::RangeSound;
     nav_.reset(hb_dvdnav_init(drive));
     if (!nav_)
         throw Error("Can not open DVD");
@@ -52,6 +54,8 @@ TDvdStream::TDvdStream(const std::string& drive, int title_number, int angle, in
         ring_->Clear();
         hb_dvdnav_stop(nav_.get());
     }
+    edges_ = EdgeSound{};
+    edges_.lead = first_chapter_ > 1; // a title's own first sound is no other chapter's
     if (!hb_dvdnav_start(nav_.get(), title_.get(), first_chapter_) || !ReadOneBlock() ||
         !hb_dvdnav_get_position(nav_.get(), &start_block_, &length))
         throw Error("Can not start chapter");
@@ -73,8 +77,10 @@ bool TDvdStream::ReadOneBlock() {
     uint8_t block[kBlockSize];
     for (int idle = 0; idle < kMaxIdleReads; ++idle) {
         int32_t length = 0, ignored = 0;
-        if (hb_dvdnav_read(nav_.get(), block, &length, &ignored) == 1)
+        if (hb_dvdnav_read(nav_.get(), block, &length, &ignored) == 1) {
+            ShapeRangeBlock(block, length);
             return ring_->WriteData(block, length);
+        }
     }
     return false;
 }
@@ -104,7 +110,9 @@ int32_t TDvdStream::Read(void* buffer, int32_t count) {
         if (c < current_chapter_)
             break; // the disc jumped back
         current_chapter_ = c;
-        if (c < 0 || c < first_chapter_ || c > last_chapter_)
+        // Past the range: the next chapter's blocks while they hold the range's last sound.
+        const bool tail = range_sound_ && c == last_chapter_ + 1 && TailWanted();
+        if (c < 0 || c < first_chapter_ || (c > last_chapter_ && !tail))
             break; // the range is over
         uint8_t* target = count - delivered >= kBlockSize ? out + delivered : block;
         int32_t length = 0, ignored = 0;
@@ -120,6 +128,10 @@ int32_t TDvdStream::Read(void* buffer, int32_t count) {
             continue;
         }
         idle = 0;
+        if (tail)
+            ShapeTailBlock(target, length);
+        else
+            ShapeRangeBlock(target, length);
         if (target == block) {
             if (!ring_->WriteData(block, length))
                 throw Error("DVD read buffer overflow"); // cannot happen with the limit above
@@ -144,6 +156,12 @@ int64_t TDvdStream::Seek(int64_t offset, TSeekOrigin origin) {
     if (origin != TSeekOrigin::soBeginning)
         return -1;
     at_end_ = false;
+    // The edges are known again from here: the range's start when reading from it, its end as
+    // the reading passes it.
+    const std::optional<int64_t> start_pts = edges_.start_pts;
+    edges_ = EdgeSound{};
+    edges_.start_pts = start_pts;
+    edges_.lead = offset <= 0 && first_chapter_ > 1;
     const int64_t p = std::clamp<int64_t>(offset, 0, remembered_size_);
     if (p > 0 && p == remembered_size_) {
         // The end of the range: there may be no block there to position the disc on.
@@ -171,6 +189,57 @@ int64_t TDvdStream::Seek(int64_t offset, TSeekOrigin origin) {
 int64_t TDvdStream::GetSize() {
     remembered_size_ = static_cast<int64_t>(static_cast<uint32_t>(end_block_ - start_block_)) * kBlockSize;
     return remembered_size_;
+}
+
+void TDvdStream::ShapeRangeBlock(uint8_t* block, int32_t length) {
+    if (!range_sound_)
+        return;
+    uint32_t start = 0, end = 0;
+    if (hb_dvdnav_vobu_times(nav_.get(), &start, &end)) {
+        if (!edges_.start_pts)
+            edges_.start_pts = start;
+        edges_.end_pts = end;
+    }
+    const PackContent pack = LookAtPack(block, length);
+    if (edges_.lead && ++edges_.lead_blocks > kLeadBlocks)
+        edges_.lead = false;
+    if (pack.audio_stream < 0)
+        return;
+    edges_.streams.insert(pack.audio_stream);
+    bool& padded_last = edges_.padded_last[pack.audio_stream];
+    if (!edges_.lead || !edges_.start_pts) {
+        padded_last = false;
+        return;
+    }
+    // Sound before the range's first picture is the previous chapter's.
+    const bool before = pack.pts
+                            ? *pack.pts < *edges_.start_pts && *edges_.start_pts - *pack.pts <= kEdgeWindow
+                            : padded_last;
+    padded_last = before;
+    if (before)
+        PadPack(block, length, false);
+}
+
+void TDvdStream::ShapeTailBlock(uint8_t* block, int32_t length) {
+    ++edges_.tail_blocks;
+    const PackContent pack = LookAtPack(block, length);
+    const int id = pack.audio_stream;
+    bool keep = false;
+    if (id >= 0 && edges_.streams.count(id) && !edges_.done.count(id)) {
+        if (!pack.pts)
+            keep = !edges_.padded_last[id]; // the rest of a kept packet's frame
+        else if (*pack.pts >= edges_.end_pts)
+            edges_.done.insert(id); // the stream reached the range's last picture
+        else
+            keep = edges_.end_pts - *pack.pts <= kEdgeWindow;
+        edges_.padded_last[id] = !keep;
+    }
+    PadPack(block, length, keep);
+}
+
+bool TDvdStream::TailWanted() const {
+    return edges_.end_pts >= 0 && !edges_.streams.empty() && edges_.done.size() < edges_.streams.size() &&
+           edges_.tail_blocks < kMaxTailBlocks;
 }
 
 } // namespace vc

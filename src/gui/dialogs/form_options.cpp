@@ -5,6 +5,7 @@
 #include "model/settings/configuration.h"
 #include "model/settings/thread_counts.h"
 #include "platform/message_boxes.h"
+#include "platform/process_priority.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -34,7 +36,8 @@ constexpr int kMaxPriorityLevel = 5;
 
 TFormOptions::TFormOptions(QWidget* parent) : TFormOptions(AVConfiguration(), parent) {}
 
-TFormOptions::TFormOptions(TAVConfiguration& config, QWidget* parent) : QDialog(parent), config_(config) {
+TFormOptions::TFormOptions(TAVConfiguration& config, QWidget* parent)
+    : QDialog(parent), config_(config), priority_check_(PriorityLevelAllowed) {
     setWindowTitle(tr("设置"));
     Build();
     LoadFromConfig();
@@ -82,12 +85,17 @@ void TFormOptions::Build() {
     tbPriority_->setPageStep(1);
     tbPriority_->setTickInterval(1);
     tbPriority_->setTickPosition(QSlider::TicksBelow);
-    connect(tbPriority_, &QSlider::valueChanged, this, &TFormOptions::UpdatePriorityTip);
+    connect(tbPriority_, &QSlider::valueChanged, this, &TFormOptions::PriorityChosen);
     auto* priority_box = new QGroupBox(tr("Thread Priority"), performance);
     auto* priority_grid = new QGridLayout(priority_box);
     priority_grid->addWidget(tbPriority_, 0, 0, 1, 2);
     priority_grid->addWidget(new QLabel(tr("Low"), priority_box), 1, 0, Qt::AlignLeft);
     priority_grid->addWidget(new QLabel(tr("High"), priority_box), 1, 1, Qt::AlignRight);
+    lblPriorityNote_ = new QLabel(priority_box);
+    lblPriorityNote_->setObjectName("lblPriorityNote");
+    lblPriorityNote_->setWordWrap(true);
+    lblPriorityNote_->setVisible(false);
+    priority_grid->addWidget(lblPriorityNote_, 2, 0, 1, 2);
 
     cbbThreadCount_ = new QComboBox(performance);
     cbbThreadCount_->setObjectName("cbbThreadCount");
@@ -157,18 +165,44 @@ void TFormOptions::Build() {
     tvSettings_->setFocus();
 }
 
-void TFormOptions::UpdatePriorityTip() {
+QString TFormOptions::LevelName(int level) {
     static const char* const kLevelNames[] = {QT_TR_NOOP("空闲"), QT_TR_NOOP("低于标准"),
                                               QT_TR_NOOP("标准"), QT_TR_NOOP("高于标准"),
                                               QT_TR_NOOP("高"),   QT_TR_NOOP("实时")};
-    tbPriority_->setToolTip(tr(kLevelNames[std::clamp(tbPriority_->value(), 0, kMaxPriorityLevel)]));
+    return tr(kLevelNames[std::clamp(level, 0, kMaxPriorityLevel)]);
+}
+
+void TFormOptions::UpdatePriorityTip() {
+    tbPriority_->setToolTip(LevelName(tbPriority_->value()));
+}
+
+void TFormOptions::PriorityChosen(int level) {
+    if (level == priority_applies_ || !priority_check_ || priority_check_(level)) {
+        priority_applies_ = level;
+        lblPriorityNote_->clear();
+        lblPriorityNote_->setVisible(false);
+        UpdatePriorityTip();
+        return;
+    }
+    // Raising the priority needs privileges this user lacks: the level stays as it was.
+    lblPriorityNote_->setText(tr("系统不允许“%1”：提高优先级需要管理员权限。仍为“%2”。")
+                                  .arg(LevelName(level), LevelName(priority_applies_)));
+    lblPriorityNote_->setVisible(true);
+    const QSignalBlocker blocker(tbPriority_);
+    tbPriority_->setValue(priority_applies_);
+    UpdatePriorityTip();
 }
 
 void TFormOptions::LoadFromConfig() {
     edtOutputFolder_->setText(config_.OutputFolder());
     chkShowAlert_->setChecked(config_.ShowAlert());
     const TPerformanceOptions* performance = config_.PerformanceOptions();
-    tbPriority_->setValue(std::clamp(performance->ThreadPrority(), 0, kMaxPriorityLevel));
+    // The configured level is the one that applies, whatever the system would allow now.
+    priority_applies_ = std::clamp(performance->ThreadPrority(), 0, kMaxPriorityLevel);
+    {
+        const QSignalBlocker blocker(tbPriority_);
+        tbPriority_->setValue(priority_applies_);
+    }
     cbbThreadCount_->setCurrentIndex(std::clamp(performance->ThreadCount(), 0, kMaxThreadCount));
     const int simultaneous = performance->SimultaneousConversions();
     spnSimultaneous_->setValue(simultaneous > 0 ? simultaneous : DefaultSimultaneous());

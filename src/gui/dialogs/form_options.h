@@ -9,9 +9,11 @@
 //
 // The main window's options action calls vc::gui::TFormOptions::Execute(this).
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -46,11 +48,19 @@ public:
     QLineEdit* OutputFolderEdit() const { return edtOutputFolder_; }
     QCheckBox* ShowAlertBox() const { return chkShowAlert_; }
     QSlider* PrioritySlider() const { return tbPriority_; }
+    // Says why a level the system refuses was not taken (empty otherwise).
+    QLabel* PriorityNote() const { return lblPriorityNote_; }
     QComboBox* ThreadCountList() const { return cbbThreadCount_; }
     QSpinBox* SimultaneousBox() const { return spnSimultaneous_; }
     QPushButton* SetupWizardButton() const { return btnSetupWizard_; }
     QPushButton* OkButton() const { return btnOk_; }
     QPushButton* CancelButton() const { return btnCancel_; }
+
+    // Whether the system lets the process take a priority level (the platform's answer unless
+    // replaced, for tests). A level it refuses is not taken: the slider goes back to the level
+    // that applies and the note next to it says why.
+    using PriorityCheck = std::function<bool(int level)>;
+    void SetPriorityCheck(PriorityCheck check) { priority_check_ = std::move(check); }
 
 private:
     void Build();
@@ -58,7 +68,9 @@ private:
     void LoadFromConfig();
     // "同时转换数" of a user who never set it: one conversion per processor.
     static int DefaultSimultaneous();
+    static QString LevelName(int level);
     void UpdatePriorityTip();
+    void PriorityChosen(int level);
     void SaveAndClose();
     void RunSetupWizard();
     void BrowseOutputFolder();
@@ -70,6 +82,9 @@ private:
     QToolButton* btnBrowse_ = nullptr;
     QCheckBox* chkShowAlert_ = nullptr;
     QSlider* tbPriority_ = nullptr;
+    QLabel* lblPriorityNote_ = nullptr;
+    PriorityCheck priority_check_;
+    int priority_applies_ = 0; // the last level taken
     QComboBox* cbbThreadCount_ = nullptr;
     QSpinBox* spnSimultaneous_ = nullptr;
     QPushButton* btnSetupWizard_ = nullptr;

@@ -234,6 +234,10 @@
         <source>请填写输出路径</source>
         <translation>Please enter the output folder</translation>
     </message>
+    <message>
+        <source>系统不允许“%1”：提高优先级需要管理员权限。仍为“%2”。</source>
+        <translation>The system refuses “%1”: raising the priority needs administrator rights. It stays “%2”.</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormSetupWizard</name>

@@ -147,6 +147,43 @@
         <translation>No program on this computer opens this file:
 %1</translation>
     </message>
+    <message>
+        <source>转换后的文件已不存在:
+%1</source>
+        <translation>The converted file is no longer there:
+%1</translation>
+    </message>
+    <message>
+        <source>分类 “%1” 的文件夹已不存在:
+%2
+可以在分类的属性中另选一个文件夹。</source>
+        <translation>The folder of the category “%1” is no longer there:
+%2
+You can choose another folder in the category&apos;s properties.</translation>
+    </message>
+    <message>
+        <source>再次转换…</source>
+        <translation>Convert Again…</translation>
+    </message>
+</context>
+<context>
+    <name>vc::gui::TFormShutdown</name>
+    <message>
+        <source>关机</source>
+        <translation>Shut Down</translation>
+    </message>
+    <message>
+        <source>立即关机</source>
+        <translation>Shut down now</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>将在 %1 秒后关机</source>
+        <translation>The computer shuts down in %1 s</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFrameInfo</name>

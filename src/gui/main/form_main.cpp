@@ -2,6 +2,7 @@
 
 #include "gui/main/desktop_session.h"
 #include "gui/main/dialog_calls.h"
+#include "gui/main/form_shutdown.h"
 #include "gui/main/frame_explorer.h"
 #include "gui/main/frame_info.h"
 #include "gui/main/frame_list.h"
@@ -13,6 +14,7 @@
 #include "gui/widgets/busy_cursor.h"
 #include "model/settings/configuration.h"
 #include "platform/message_boxes.h"
+#include "platform/message_sink.h"
 #include "platform/shell.h"
 #include "tasks/av_task.h"
 #include "tasks/batch_plan.h"
@@ -54,6 +56,16 @@ bool IsStartable(const TAVTask* task) {
            (status == TConversionSettings::stPaused || status == TConversionSettings::stError);
 }
 
+// A finished task with an output named: opening or showing it says so when the file is gone.
+bool HasOutput(const TAVTask* task) {
+    return task && task->IsConverted() && !task->Settings().TargetFile().trimmed().isEmpty();
+}
+
+// Says that `path` (a file or a folder) is not there any more; nothing is made or removed.
+void SayGone(const QString& text) {
+    CurrentMessageSink().Show(MessageKind::Warning, "Warning", text.toStdString());
+}
+
 // Runs a user action; what it throws is shown in the error box and the window stays usable.
 template <typename F> void Guarded(F&& action) {
     try {
@@ -67,13 +79,19 @@ template <typename F> void Guarded(F&& action) {
 
 TFormMain::TFormMain(SystemShutdown* shutdown, QWidget* parent)
     : QMainWindow(parent), new_conversion_wizard_(RunNewConversionWizard), batch_wizard_(RunBatchWizard),
-      completion_alert_(ShowDesktopAlert) {
+      convert_again_wizard_(RunConvertAgainWizard), completion_alert_(ShowDesktopAlert) {
     setObjectName("FormMain");
     setWindowTitle(tr("视频转换器"));
     setWindowIcon(ProgramIcon());
 
     // The configuration, the store and the category tree.
-    session_ = std::make_unique<TDesktopSession>(*this, shutdown);
+    // The power-off after the last conversion counts down first; cancelling it unticks the option.
+    shutdown_countdown_ = std::make_unique<TShutdownCountdown>(shutdown, this, [this] {
+        actShutdown->setChecked(false);
+        if (TTaskTree* tree = session_->Tree())
+            tree->ShutdownCancelled();
+    });
+    session_ = std::make_unique<TDesktopSession>(*this, shutdown ? shutdown_countdown_.get() : nullptr);
     if (!session_->StoreError().isEmpty())
         ShowErrorMessage(session_->StoreError().toStdString());
 
@@ -176,6 +194,7 @@ void TFormMain::CreateActions() {
     actOpenSource = make("actOpenSource", tr("打开原始文件"), &TFormMain::OpenSource);
     actOpenConverted = make("actOpenConverted", tr("打开已经转换完的文件"), &TFormMain::OpenConverted);
     actExploreFile = make("actExploreFile", tr("打开文件目录"), &TFormMain::ExploreConverted);
+    actConvertAgain = make("actConvertAgain", tr("再次转换…"), &TFormMain::ConvertAgain);
 
     actOpenFolder = make("actOpenFolder", tr("打开文件夹"), &TFormMain::OpenFolder);
     actNewCategory = make("actNewCategory", tr("新建分类"), &TFormMain::NewCategory);
@@ -222,6 +241,8 @@ void TFormMain::CreateMenus() {
     pmTasks->addAction(actOpenSource);
     pmTasks->addAction(actOpenConverted);
     pmTasks->addAction(actExploreFile);
+    pmTasks->addSeparator();
+    pmTasks->addAction(actConvertAgain);
 
     pmConverted = new QMenu(this);
     pmConverted->setObjectName("pmConverted");
@@ -462,8 +483,13 @@ void TFormMain::UpdateActions() {
     const TAVTask* single = rows.size() == 1 && selected.size() == 1 ? selected.front() : nullptr;
     actDelTask->setEnabled(!rows.isEmpty());
     actOpenSource->setEnabled(single && single->CanOpenSource());
-    actOpenConverted->setEnabled(single && single->ConvertedIsValid());
-    actExploreFile->setEnabled(single && single->ConvertedIsValid());
+    actOpenConverted->setEnabled(HasOutput(single));
+    actExploreFile->setEnabled(HasOutput(single));
+    // A finished file conversion (a failed or stopped one is started again with Start).
+    const bool again = single && single->IsConverted() && session_->Session() &&
+                       single->Settings().SourceType() == TConversionSettings::stFile;
+    actConvertAgain->setEnabled(again);
+    actConvertAgain->setVisible(list_->ShowsHistory());
 
     const TConvertedNode* category = FocusedCategory();
     actOpenFolder->setEnabled(category);
@@ -592,17 +618,39 @@ void TFormMain::OpenSource() {
 
 void TFormMain::OpenConverted() {
     // The desktop's player for the file.
-    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid()) {
+    if (TAVTask* task = SelectedTask(); HasOutput(task)) {
         const QString file = task->Settings().TargetFile().trimmed();
-        if (!OpenDocument(file))
+        if (!task->ConvertedIsValid())
+            SayGone(tr("转换后的文件已不存在:\n%1").arg(QDir::toNativeSeparators(file)));
+        else if (!OpenDocument(file))
             ShowErrorMessage(
                 tr("没有可以打开这个文件的程序:\n%1").arg(QDir::toNativeSeparators(file)).toStdString());
     }
 }
 
 void TFormMain::ExploreConverted() {
-    if (TAVTask* task = SelectedTask(); task && task->ConvertedIsValid())
-        ExploreFile(task->Settings().TargetFile().trimmed(), true);
+    TAVTask* task = SelectedTask();
+    if (!HasOutput(task))
+        return;
+    const QString file = task->Settings().TargetFile().trimmed();
+    if (task->ConvertedIsValid())
+        ExploreFile(file, true);
+    else
+        SayGone(tr("转换后的文件已不存在:\n%1").arg(QDir::toNativeSeparators(file)));
+}
+
+void TFormMain::ConvertAgain() {
+    TAVTask* task = SelectedTask();
+    if (!task || !task->IsConverted() || !session_->Session())
+        return;
+    // The wizard runs its own loop: the history row's task may be read again meanwhile, so the
+    // wizard gets a copy of the request.
+    TConversionSettings request;
+    request.Assign(&task->Settings());
+    if (task->CategoryId() > 0)
+        request.SetCategoryId(task->CategoryId()); // where the row is filed
+    if (std::unique_ptr<TConversionSettings> again = convert_again_wizard_(this, request))
+        AddConversion(*again);
 }
 
 void TFormMain::ClearLog() {
@@ -615,8 +663,15 @@ void TFormMain::ClearLog() {
 // --- category actions -------------------------------------------------------------------------
 
 void TFormMain::OpenFolder() {
-    if (TConvertedNode* category = FocusedCategory())
-        ExploreFolder(category->Folder(), true);
+    TConvertedNode* category = FocusedCategory();
+    if (!category)
+        return;
+    const QString folder = category->Folder();
+    if (QFileInfo(folder).isDir())
+        ExploreFolder(folder, true);
+    else
+        SayGone(tr("分类 “%1” 的文件夹已不存在:\n%2\n可以在分类的属性中另选一个文件夹。")
+                    .arg(category->Category(), QDir::toNativeSeparators(folder)));
 }
 
 void TFormMain::NewCategory() {

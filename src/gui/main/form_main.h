@@ -27,6 +27,7 @@ class TDesktopSession;
 class TFrameExplorer;
 class TFrameInfo;
 class TFrameList;
+class TShutdownCountdown;
 class THistoryListModel;
 class TTaskListModel;
 
@@ -55,6 +56,10 @@ public:
     using NewConversionWizard = std::function<std::unique_ptr<TConversionSettings>(QWidget*, const QString&)>;
     using BatchWizard = std::function<std::unique_ptr<TConversionSettings>(QWidget*, const QStringList&)>;
     void SetWizards(NewConversionWizard new_conversion, BatchWizard batch);
+    // The wizard "再次转换…" opens, filled from a history row's request (replaceable, for tests).
+    using ConvertAgainWizard =
+        std::function<std::unique_ptr<TConversionSettings>(QWidget*, const TConversionSettings&)>;
+    void SetConvertAgainWizard(ConvertAgainWizard wizard) { convert_again_wizard_ = std::move(wizard); }
     // Files dropped on the list or given to the program: one file opens the new-conversion
     // wizard with it, several files (or a folder) the batch wizard with them all.
     void OpenFiles(const QStringList& files);
@@ -62,6 +67,9 @@ public:
     // desktop's notifications when there are any). Called on the main thread, after the event.
     using CompletionAlert = std::function<void(const QString& target_file)>;
     void SetCompletionAlert(CompletionAlert alert);
+    // What "完成后关机" does when the last conversion ends: a window counts down this long, then
+    // powers off unless cancelled.
+    TShutdownCountdown& ShutdownCountdown() const { return *shutdown_countdown_; }
 
     // Enables the actions for the current selection and the tasks' states.
     void UpdateActions();
@@ -114,6 +122,7 @@ public:
     QAction* actOpenSource = nullptr;
     QAction* actOpenConverted = nullptr;
     QAction* actExploreFile = nullptr;
+    QAction* actConvertAgain = nullptr; // a history row's request, through the wizard, as a new task
     // On the focused category (the tree's popup menu).
     QAction* actOpenFolder = nullptr;
     QAction* actNewCategory = nullptr;
@@ -143,6 +152,7 @@ private:
     void OpenSource();
     void OpenConverted();
     void ExploreConverted();
+    void ConvertAgain();
     void OpenFolder();
     void NewCategory();
     void DeleteCategory();
@@ -154,6 +164,7 @@ private:
     // The task of a history row of the category shown, opened from the store.
     TAVTask* HistoryTask(std::int64_t id) const;
 
+    std::unique_ptr<TShutdownCountdown> shutdown_countdown_; // outlives the session that calls it
     std::unique_ptr<TDesktopSession> session_;
     TCategoryTreeModel* tree_model_ = nullptr;
     TTaskListModel* list_model_ = nullptr;
@@ -166,6 +177,7 @@ private:
     QTimer* follow_timer_ = nullptr;
     NewConversionWizard new_conversion_wizard_;
     BatchWizard batch_wizard_;
+    ConvertAgainWizard convert_again_wizard_;
     CompletionAlert completion_alert_;
     // Stops every task that converts, waits or is paused.
     void StopAll();

@@ -215,7 +215,7 @@ QString TDvdSourceTab::SourceName() const {
     try {
         auto stream = std::make_shared<TDvdStream>(
             dvd_drive_.toStdString(), title->TitleNumber(), std::max(1, Number(cbbAngle)),
-            std::max(1, Number(cbbChapter)), std::max(1, Number(cbbThrough)));
+            std::max(1, Number(cbbChapter)), std::max(1, Number(cbbThrough)), TDvdStream::Edges::RangeSound);
         FDvdStream = std::make_unique<TStreamRegistration>(std::move(stream));
     } catch (const std::exception&) {
         return {}; // the task opens its own stream and reports what it finds

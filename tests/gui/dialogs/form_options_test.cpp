@@ -3,12 +3,14 @@
 #include "gui/dialogs/form_setup_wizard.h"
 #include "model/settings/configuration.h"
 #include "model/settings/thread_counts.h"
+#include "platform/process_priority.h"
 #include "platform/thread_sem.h"
 #include "support/recording_message_sink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -17,6 +19,9 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vc::gui {
 namespace {
@@ -57,6 +62,7 @@ TEST(FormOptions, ShowsTheFourSettingsAndOkWritesThemBackAndSaves) {
     for (size_t i = 1; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
         TFormOptions form(config, nullptr);
+        form.SetPriorityCheck([](int) { return true; }); // what the system allows is another test's
         form.show();
         const Settings& was = steps[i - 1];
         EXPECT_EQ(form.OutputFolderEdit()->text(), was.folder);
@@ -172,6 +178,66 @@ TEST(FormOptions, AnEmptyOutputFolderIsRefusedAndNothingIsSaved) {
     EXPECT_TRUE(sink.Contains("请填写输出路径"));
     EXPECT_EQ(config.OutputFolder(), app_data.Path("kept"));
     EXPECT_FALSE(QFile::exists(TAVConfiguration::GetConfigFile()));
+}
+
+// A level the system refuses (raising the priority without the privilege) is not taken: the slider
+// keeps the level that applies, a note next to it says why, and Ok saves the level that applies.
+TEST(FormOptions, APriorityTheSystemRefusesIsSaidNextToTheSliderAndNotTaken) {
+    test::ScopedAppData app_data;
+    test::RecordingMessageSink sink;
+    TAVConfiguration config;
+    config.SetOutputFolder(app_data.Path("out"));
+    config.PerformanceOptions()->SetThreadPrority(1);
+    TFormOptions form(config, nullptr);
+    QList<int> asked;
+    form.SetPriorityCheck([&](int level) {
+        asked << level;
+        return level <= 2;
+    });
+    form.show();
+    EXPECT_TRUE(form.PriorityNote()->isHidden());
+
+    form.PrioritySlider()->setValue(4);
+    EXPECT_EQ(form.PrioritySlider()->value(), 1);
+    EXPECT_FALSE(form.PriorityNote()->isHidden());
+    EXPECT_EQ(form.PriorityNote()->text(), "系统不允许“高”：提高优先级需要管理员权限。仍为“低于标准”。");
+    EXPECT_EQ(form.PrioritySlider()->toolTip(), "低于标准");
+
+    // An allowed level is taken and clears the note; a refusal then keeps that one.
+    form.PrioritySlider()->setValue(2);
+    EXPECT_EQ(form.PrioritySlider()->value(), 2);
+    EXPECT_TRUE(form.PriorityNote()->isHidden());
+    form.PrioritySlider()->setValue(5);
+    EXPECT_EQ(form.PrioritySlider()->value(), 2);
+    EXPECT_NE(form.PriorityNote()->text().indexOf("仍为“标准”"), -1);
+    EXPECT_EQ(asked, QList<int>({4, 2, 5}));
+    form.OkButton()->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(config.PerformanceOptions()->ThreadPrority(), 2);
+    EXPECT_TRUE(sink.Texts().empty()); // a note, not a box
+}
+
+// The platform's answer without changing anything: a level at or below the current priority is
+// always allowed; one above is allowed exactly when setpriority would take it.
+TEST(FormOptions, ThePlatformSaysWhichLevelsTheProcessMayTake) {
+    EXPECT_FALSE(PriorityLevelAllowed(-1));
+    EXPECT_FALSE(PriorityLevelAllowed(6));
+    const int nice = CurrentNiceValue();
+    for (int level = 0; level <= 5; ++level) {
+        SCOPED_TRACE(level);
+        if (*NiceValueForPriorityLevel(level) >= nice) {
+            EXPECT_TRUE(PriorityLevelAllowed(level));
+            continue;
+        }
+        // Try it on a thread of its own, which then ends: the test process keeps its priority.
+        bool taken = false;
+        std::thread probe([&] {
+            taken = setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()),
+                                *NiceValueForPriorityLevel(level)) == 0;
+        });
+        probe.join();
+        EXPECT_EQ(PriorityLevelAllowed(level), taken);
+    }
 }
 
 TEST(FormOptions, NumbersOfAHandEditedFileAreBoundedToTheControls) {

@@ -9,6 +9,7 @@
 #include "support/gui_test.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
+#include "tasks/task_tree.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,8 @@ TEST_F(WindowTest, MenusToolBarAndPopupsHoldTheirEntries) {
               QStringList({"添加单一任务", "添加批量任务", "-", "开始", "暂停", "停止", "-", "退出"}));
     EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()), QStringList({"完成后关机", "-", "设置"}));
     EXPECT_EQ(MenuTexts(window_->TaskMenu()),
-              QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录"}));
+              QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录", "-",
+                           "再次转换…"}));
     EXPECT_EQ(MenuTexts(window_->CategoryMenu()),
               QStringList({"打开文件夹", "-", "新建分类", "删除", "-", "属性"}));
     EXPECT_EQ(window_->actNewConversion->shortcut(), QKeySequence("Ctrl+N"));
@@ -143,6 +145,7 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
         StoreUnfinished(*store, QString::fromStdString(Media("h264_aac.mp4").string())); // row 3
         StoreUnfinished(*store, QString::fromStdString(Media("h264_aac.mp4").string())); // row 4
         films = store->NewCategory("Films", QString::fromStdString((dir_ / "films").string()), 1);
+        QDir().mkpath(QString::fromStdString((dir_ / "films").string()));
         StoreFinished(*store, films, "/gone/finished.mkv", QDateTime::currentDateTime().addDays(-2));
         StoreFinished(*store, films, existing_target, QDateTime::currentDateTime().addDays(-1));
     }
@@ -163,8 +166,9 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     };
     const QStringList always = {"actNewConversion", "actNewBatch", "actExit",
                                 "actShutdown",      "actOptions",  "actAbout"};
-    const QStringList task_actions = {"actStartTask",  "actPauseTask",     "actStopTask",    "actDelTask",
-                                      "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"};
+    const QStringList task_actions = {"actStartTask",   "actPauseTask",    "actStopTask",
+                                      "actDelTask",     "actOpenSource",   "actOpenConverted",
+                                      "actExploreFile", "actConvertAgain", "actClearLog"};
     const std::vector<Case> cases = {
         {"nothing selected", {}, false, {}},
         {"a failed task with its source and log",
@@ -184,11 +188,18 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
          false,
          {"actStartTask", "actStopTask", "actDelTask", "actClearLog"}},
         // History rows come newest first.
-        {"a finished task whose output is gone", {1}, true, {"actDelTask", "actOpenSource", "actClearLog"}},
+        // Its output actions say that the file is gone.
+        {"a finished task whose output is gone",
+         {1},
+         true,
+         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actConvertAgain",
+          "actClearLog"}},
         {"a finished task whose output exists",
          {0},
          true,
-         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"}},
+         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actConvertAgain",
+          "actClearLog"}},
+        {"two finished tasks", {0, 1}, true, {"actDelTask", "actClearLog"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,8 +268,81 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     window_->List()->setFocus();
     emit window_->List()->activated(window_->List()->currentIndex());
     EXPECT_EQ(shell_.calls, QStringList({"open " + existing_target}));
+
+    // Files and folders that are gone are named in a warning; nothing is opened, made or removed.
+    shell_.calls.clear();
+    sink_.Clear();
+    SelectRows({1});
+    window_->actOpenConverted->trigger();
+    window_->actExploreFile->trigger();
+    emit window_->List()->activated(window_->List()->currentIndex());
+    ASSERT_TRUE(QDir(QString::fromStdString((dir_ / "films").string())).removeRecursively());
+    window_->actOpenFolder->trigger();
+    EXPECT_TRUE(shell_.calls.isEmpty()) << shell_.calls.join(", ").toStdString();
+    const auto messages = sink_.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].kind, MessageKind::Warning);
+        EXPECT_NE(messages[i].text.find("/gone/finished.mkv"), std::string::npos) << messages[i].text;
+    }
+    EXPECT_EQ(messages[3].kind, MessageKind::Warning);
+    EXPECT_NE(messages[3].text.find("Films"), std::string::npos) << messages[3].text;
+    EXPECT_NE(messages[3].text.find((dir_ / "films").string()), std::string::npos) << messages[3].text;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString((dir_ / "films").string())));
+
     window_->actShutdown->trigger();
     EXPECT_TRUE(AVConfiguration().ShutdownWhenDone());
+}
+
+// "再次转换…" on a history row: the wizard gets the row's request and what it returns is a new task;
+// the history row stays. Cancelled, nothing is added.
+TEST_F(WindowTest, ConvertAgainOpensTheWizardWithAHistoryRowsRequestAndAddsANewTask) {
+    int films = 0;
+    const QString target = QString::fromStdString((dir_ / "films" / "done.mkv").string());
+    {
+        auto store = OpenStore();
+        films = store->NewCategory("Films", QString::fromStdString((dir_ / "films").string()), 1);
+        StoreFinished(*store, films, target);
+    }
+    MakeWindow();
+    window_->Explorer()->setCurrentIndex(window_->TreeModel()->CategoryIndex(films));
+    SelectRows({0});
+    window_->UpdateActions();
+    ASSERT_TRUE(window_->actConvertAgain->isEnabled());
+    EXPECT_TRUE(window_->actConvertAgain->isVisible());
+
+    std::vector<std::unique_ptr<TConversionSettings>> given;
+    bool cancel = true;
+    window_->SetConvertAgainWizard([&](QWidget*, const TConversionSettings& request) {
+        auto copy = std::make_unique<TConversionSettings>();
+        copy->Assign(&request);
+        given.push_back(std::move(copy));
+        if (cancel)
+            return std::unique_ptr<TConversionSettings>();
+        auto again = EndlessRequest("again");
+        again->SetCategoryId(films);
+        return again;
+    });
+    window_->actConvertAgain->trigger();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0]->TargetFile(), target);
+    EXPECT_EQ(given[0]->CategoryId(), films);
+    EXPECT_EQ(given[0]->SourceFiles(), Task(0)->Settings().SourceFiles());
+    EXPECT_EQ(window_->Session().Tree()->ConvertingNode().Tasks().size(), 0u);
+
+    cancel = false;
+    window_->actConvertAgain->trigger();
+    const auto& tasks = window_->Session().Tree()->ConvertingNode().Tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_TRUE(tasks[0]->Settings().TargetFile().endsWith("/again.avi"));
+    EXPECT_EQ(Rows(), 1); // the history row stays
+    tasks[0]->Stop();
+
+    // The task list has Start for failed tasks: no "再次转换…" there.
+    window_->Explorer()->setCurrentIndex(window_->TreeModel()->TaskListIndex());
+    window_->UpdateActions();
+    EXPECT_FALSE(window_->actConvertAgain->isVisible());
+    EXPECT_FALSE(window_->actConvertAgain->isEnabled());
 }
 
 TEST_F(WindowTest, StartRunsAFailedTaskAgainAndItsRowFollowsTheConversion) {

@@ -73,6 +73,49 @@ TEST(DvdConvert, ChaptersTwoToThreeCopyToAFileThatMatchesTheChapterMarks) {
               0u);
 }
 
+// A stream's first time stamp and its length, as ffprobe reads them from the container.
+std::pair<double, double> StreamSpan(const std::filesystem::path& file, const char* stream) {
+    const std::string text = test::Ffprobe(
+        file, {"-select_streams", stream, "-show_entries", "stream=start_time,duration", "-of", "csv=p=0"});
+    const auto comma = text.find(',');
+    if (comma == std::string::npos)
+        return {-1, -1};
+    return {std::stod(text.substr(0, comma)), std::stod(text.substr(comma + 1))};
+}
+
+// A disc stores a moment's sound about 0.6 s after its pictures. A chapter range read for a
+// conversion starts its sound at its first picture (not with the previous chapter's last sound)
+// and keeps the sound of its last 0.6 s, which lies in the next chapter's blocks.
+TEST(DvdConvert, AChapterRangeKeepsItsOwnSoundWholeAndInStep) {
+    int argc = 0;
+    QCoreApplication app(argc, nullptr);
+    test::TempDir dir;
+    for (const char* name : {"range.mpg", "range.mp4"}) {
+        SCOPED_TRACE(name);
+        auto dvd =
+            std::make_shared<TDvdStream>(Dvd("disc.iso").string(), 1, 1, 2, 3, TDvdStream::Edges::RangeSound);
+        TStreamRegistration reg(dvd);
+        const auto out = dir / name;
+        test::RecordingMessageSink sink;
+        TAVConverter converter;
+        const bool copy = std::string(name) == "range.mpg";
+        converter.ConvertOptions()->VideoOptions()->SetVideoStreamCopy(copy);
+        converter.ConvertOptions()->AudioOptions()->SetAudioStreamCopy(copy);
+        converter.SetInputFiles({QString::fromStdString(reg.Url())});
+        converter.SetOutputFiles({QString::fromStdString(out.string())});
+        converter.Start();
+        ASSERT_TRUE(converter.WaitForIdle(60000));
+        ASSERT_TRUE(sink.Texts().empty()) << sink.Texts().front();
+        const auto [video_start, video_length] = StreamSpan(out, "v");
+        const auto [audio_start, audio_length] = StreamSpan(out, "a");
+        EXPECT_NEAR(video_length, 10.2, 0.05);
+        // Within about one frame of sound (24 ms) at both ends; before, the sound began 0.65 s
+        // early and ended 0.6 s before the pictures.
+        EXPECT_NEAR(audio_start, video_start, 0.05);
+        EXPECT_NEAR(audio_start + audio_length, video_start + video_length, 0.06);
+    }
+}
+
 TEST(DvdConvert, AWholeTitleAndATruncatedOneBothGiveValidFiles) {
     int argc = 0;
     QCoreApplication app(argc, nullptr);
