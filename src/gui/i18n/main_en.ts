@@ -159,7 +159,11 @@
 可以在分类的属性中另选一个文件夹。</source>
         <translation>The folder of the category “%1” is no longer there:
 %2
-You can choose another folder in the category's properties.</translation>
+You can choose another folder in the category&apos;s properties.</translation>
+    </message>
+    <message>
+        <source>再次转换…</source>
+        <translation>Convert Again…</translation>
     </message>
 </context>
 <context>

@@ -427,6 +427,10 @@
         <translation>The target is the source file itself; it cannot be overwritten:
 %1</translation>
     </message>
+    <message>
+        <source>保留原来的滤镜</source>
+        <translation>Keep the earlier filters</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormStdFilter</name>

@@ -79,7 +79,7 @@ template <typename F> void Guarded(F&& action) {
 
 TFormMain::TFormMain(SystemShutdown* shutdown, QWidget* parent)
     : QMainWindow(parent), new_conversion_wizard_(RunNewConversionWizard), batch_wizard_(RunBatchWizard),
-      completion_alert_(ShowDesktopAlert) {
+      convert_again_wizard_(RunConvertAgainWizard), completion_alert_(ShowDesktopAlert) {
     setObjectName("FormMain");
     setWindowTitle(tr("视频转换器"));
     setWindowIcon(ProgramIcon());
@@ -176,7 +176,13 @@ void TFormMain::CreateActions() {
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShutdown = make("actShutdown", tr("完成后关机"), nullptr);
     actShutdown->setCheckable(true);
-    connect(actShutdown, &QAction::toggled, this, [](bool on) { AVConfiguration().SetShutdownWhenDone(on); });
+    connect(actShutdown, &QAction::toggled, this, [this](bool on) {
+        AVConfiguration().SetShutdownWhenDone(on);
+        // Unticked while the countdown runs: as its Cancel.
+        if (!on && shutdown_countdown_)
+            if (TFormShutdown* countdown = shutdown_countdown_->Window())
+                countdown->reject();
+    });
     actOptions = make("actOptions", tr("设置"), nullptr);
     connect(actOptions, &QAction::triggered, this, [this] {
         // What the dialog changed holds from now on, for the conversions already waiting too.
@@ -194,6 +200,7 @@ void TFormMain::CreateActions() {
     actOpenSource = make("actOpenSource", tr("打开原始文件"), &TFormMain::OpenSource);
     actOpenConverted = make("actOpenConverted", tr("打开已经转换完的文件"), &TFormMain::OpenConverted);
     actExploreFile = make("actExploreFile", tr("打开文件目录"), &TFormMain::ExploreConverted);
+    actConvertAgain = make("actConvertAgain", tr("再次转换…"), &TFormMain::ConvertAgain);
 
     actOpenFolder = make("actOpenFolder", tr("打开文件夹"), &TFormMain::OpenFolder);
     actNewCategory = make("actNewCategory", tr("新建分类"), &TFormMain::NewCategory);
@@ -240,6 +247,8 @@ void TFormMain::CreateMenus() {
     pmTasks->addAction(actOpenSource);
     pmTasks->addAction(actOpenConverted);
     pmTasks->addAction(actExploreFile);
+    pmTasks->addSeparator();
+    pmTasks->addAction(actConvertAgain);
 
     pmConverted = new QMenu(this);
     pmConverted->setObjectName("pmConverted");
@@ -482,6 +491,11 @@ void TFormMain::UpdateActions() {
     actOpenSource->setEnabled(single && single->CanOpenSource());
     actOpenConverted->setEnabled(HasOutput(single));
     actExploreFile->setEnabled(HasOutput(single));
+    // A finished file conversion (a failed or stopped one is started again with Start).
+    const bool again = single && single->IsConverted() && session_->Session() &&
+                       single->Settings().SourceType() == TConversionSettings::stFile;
+    actConvertAgain->setEnabled(again);
+    actConvertAgain->setVisible(list_->ShowsHistory());
 
     const TConvertedNode* category = FocusedCategory();
     actOpenFolder->setEnabled(category);
@@ -629,6 +643,20 @@ void TFormMain::ExploreConverted() {
         ExploreFile(file, true);
     else
         SayGone(tr("转换后的文件已不存在:\n%1").arg(QDir::toNativeSeparators(file)));
+}
+
+void TFormMain::ConvertAgain() {
+    TAVTask* task = SelectedTask();
+    if (!task || !task->IsConverted() || !session_->Session())
+        return;
+    // The wizard runs its own loop: the history row's task may be read again meanwhile, so the
+    // wizard gets a copy of the request.
+    TConversionSettings request;
+    request.Assign(&task->Settings());
+    if (task->CategoryId() > 0)
+        request.SetCategoryId(task->CategoryId()); // where the row is filed
+    if (std::unique_ptr<TConversionSettings> again = convert_again_wizard_(this, request))
+        AddConversion(*again);
 }
 
 void TFormMain::ClearLog() {

@@ -56,6 +56,10 @@ public:
     using NewConversionWizard = std::function<std::unique_ptr<TConversionSettings>(QWidget*, const QString&)>;
     using BatchWizard = std::function<std::unique_ptr<TConversionSettings>(QWidget*, const QStringList&)>;
     void SetWizards(NewConversionWizard new_conversion, BatchWizard batch);
+    // The wizard "再次转换…" opens, filled from a history row's request (replaceable, for tests).
+    using ConvertAgainWizard =
+        std::function<std::unique_ptr<TConversionSettings>(QWidget*, const TConversionSettings&)>;
+    void SetConvertAgainWizard(ConvertAgainWizard wizard) { convert_again_wizard_ = std::move(wizard); }
     // Files dropped on the list or given to the program: one file opens the new-conversion
     // wizard with it, several files (or a folder) the batch wizard with them all.
     void OpenFiles(const QStringList& files);
@@ -118,6 +122,7 @@ public:
     QAction* actOpenSource = nullptr;
     QAction* actOpenConverted = nullptr;
     QAction* actExploreFile = nullptr;
+    QAction* actConvertAgain = nullptr; // a history row's request, through the wizard, as a new task
     // On the focused category (the tree's popup menu).
     QAction* actOpenFolder = nullptr;
     QAction* actNewCategory = nullptr;
@@ -147,6 +152,7 @@ private:
     void OpenSource();
     void OpenConverted();
     void ExploreConverted();
+    void ConvertAgain();
     void OpenFolder();
     void NewCategory();
     void DeleteCategory();
@@ -171,6 +177,7 @@ private:
     QTimer* follow_timer_ = nullptr;
     NewConversionWizard new_conversion_wizard_;
     BatchWizard batch_wizard_;
+    ConvertAgainWizard convert_again_wizard_;
     CompletionAlert completion_alert_;
     // Stops every task that converts, waits or is paused.
     void StopAll();

@@ -27,4 +27,9 @@ std::unique_ptr<TConversionSettings> RunBatchWizard(QWidget* parent, const QStri
     return NewBatchWizard(ContextFor(parent), parent, files);
 }
 
+std::unique_ptr<TConversionSettings> RunConvertAgainWizard(QWidget* parent,
+                                                           const TConversionSettings& request) {
+    return ConvertAgainWizard(request, ContextFor(parent), parent);
+}
+
 } // namespace vc::gui

@@ -18,5 +18,8 @@ std::unique_ptr<TConversionSettings> RunNewConversionWizard(QWidget* parent, con
 // The batch wizard, started with `files` when several were dropped or given to the program: one
 // request whose SourceFiles lists every file. Null when cancelled.
 std::unique_ptr<TConversionSettings> RunBatchWizard(QWidget* parent, const QStringList& files);
+// The new-conversion wizard filled from an earlier request ("再次转换"). Null when cancelled.
+std::unique_ptr<TConversionSettings> RunConvertAgainWizard(QWidget* parent,
+                                                           const TConversionSettings& request);
 
 } // namespace vc::gui

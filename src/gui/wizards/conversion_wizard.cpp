@@ -165,7 +165,7 @@ void TConversionWizard::Finish() {
     options->VideoOptions()->SetTopFieldFirst(0);
     options->SetRecordingTime(max_recording_time_);
     // The filters the user added are taken from whichever page the wizard finishes on.
-    options->FilterOptions()->SetVideoFilters(FilterPage->VideoFilters());
+    options->FilterOptions()->SetVideoFilters(FinishVideoFilters());
     options->SetInputFormat(QString());
     options->SetThreadCount(FinishThreadCount());
     try {
@@ -178,6 +178,10 @@ void TConversionWizard::Finish() {
     }
     options_ = std::move(options);
     accept();
+}
+
+QString TConversionWizard::FinishVideoFilters() const {
+    return FilterPage->VideoFilters();
 }
 
 void TConversionWizard::done(int result) {

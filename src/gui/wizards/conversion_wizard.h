@@ -77,6 +77,8 @@ protected:
     // where the run makes it); otherwise says so and returns false, so the wizard stays open.
     bool FolderIsWritable(const QString& folder) const;
     virtual int FinishThreadCount() const = 0;
+    // The filter-graph text of the conversion: the filter page's filters unless a wizard adds more.
+    virtual QString FinishVideoFilters() const;
     virtual void ProfileChanged(TAVProfile* profile);
     virtual void PickerChanged() = 0;
 

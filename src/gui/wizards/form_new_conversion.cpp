@@ -14,6 +14,7 @@
 #include "model/settings/conversion_settings.h"
 #include "platform/message_boxes.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -66,6 +67,10 @@ TFormNewConversion::TFormNewConversion(const TWizardContext& context, QWidget* p
     form->addRow(tr("输出配置:"), Chooser);
     form->addRow(tr("输出分类:"), FCategoryEdit);
     form->addRow(tr("保存路径:"), edtSavePath);
+    chkKeepFilters = new QCheckBox(tr("保留原来的滤镜"), pageSettings);
+    chkKeepFilters->setObjectName("chkKeepFilters");
+    chkKeepFilters->setVisible(false);
+    form->addRow(QString(), chkKeepFilters);
 
     auto* left = new QVBoxLayout;
     left->addWidget(lblTitle);
@@ -108,6 +113,42 @@ TWizardSourceTab* TFormNewConversion::CurrentSourceTab() const {
 
 bool TFormNewConversion::FileTabSelected() const {
     return tabSource->currentWidget() == tabFile;
+}
+
+void TFormNewConversion::LoadRequest(const TConversionSettings& request) {
+    tabSource->setCurrentWidget(tabFile);
+    const QStringList sources = request.SourceFiles();
+    SetSource(sources.isEmpty() ? QString() : sources.first());
+    if (request.CategoryId() > 0)
+        FCategoryEdit->SetCategoryId(request.CategoryId());
+    Chooser->SelectProfile(request.Profile());
+    // The target last: choosing the source and the profile named one of their own.
+    if (!request.TargetFile().trimmed().isEmpty())
+        edtSavePath->SetFileName(request.TargetFile().trimmed());
+
+    const TAVConvertOptions* options = request.ConvertOptions();
+    carried_start_us_ = std::max<qint64>(0, options->StartTime());
+    carried_recording_us_ = options->RecordingTime() > 0
+                                ? std::min(options->RecordingTime(), max_recording_time_)
+                                : max_recording_time_;
+    if (carried_start_us_ > 0 || carried_recording_us_ < max_recording_time_)
+        FramePreview->SetInitialMarkTexts(
+            TFramePreview::MarkText(carried_start_us_),
+            carried_recording_us_ < max_recording_time_
+                ? TFramePreview::MarkText(carried_start_us_ + carried_recording_us_)
+                : QString());
+    carried_filters_ = options->FilterOptions()->VideoFilters().trimmed();
+    chkKeepFilters->setChecked(!carried_filters_.isEmpty());
+    chkKeepFilters->setVisible(!carried_filters_.isEmpty());
+    chkKeepFilters->setToolTip(carried_filters_);
+    UpdateEnabling();
+}
+
+QString TFormNewConversion::FinishVideoFilters() const {
+    const QString added = TConversionWizard::FinishVideoFilters();
+    if (carried_filters_.isEmpty() || !chkKeepFilters->isChecked())
+        return added;
+    return added.isEmpty() ? carried_filters_ : carried_filters_ + "," + added;
 }
 
 void TFormNewConversion::SetSource(const QString& file_name) {
@@ -248,8 +289,15 @@ std::unique_ptr<TConversionSettings> TFormNewConversion::GetConversionSettings()
     settings->SetCategoryId(FCategoryEdit->CategoryId());
     settings->SetConvertOptions(options_.get());
     // The preview's marks trim the conversion, for every kind of source.
-    ApplyPreviewTrimming(*settings->ConvertOptions(), FramePreview->StartMarkUs(), FramePreview->EndMarkUs(),
-                         max_recording_time_);
+    if (FramePreview->StartMarkUs() == 0 && FramePreview->EndMarkUs() == 0) {
+        // Nothing marked: a loaded request's trim holds (none for a new one).
+        settings->ConvertOptions()->SetStartTime(carried_start_us_);
+        if (carried_recording_us_ > 0)
+            settings->ConvertOptions()->SetRecordingTime(carried_recording_us_);
+    } else {
+        ApplyPreviewTrimming(*settings->ConvertOptions(), FramePreview->StartMarkUs(),
+                             FramePreview->EndMarkUs(), max_recording_time_);
+    }
     return settings;
 }
 
@@ -257,6 +305,15 @@ std::unique_ptr<TConversionSettings> NewConversionWizard(const QString& source_f
                                                          const TWizardContext& context, QWidget* parent) {
     TFormNewConversion form(context, parent);
     form.SetSource(source_file);
+    if (form.exec() != QDialog::Accepted)
+        return nullptr;
+    return form.GetConversionSettings();
+}
+
+std::unique_ptr<TConversionSettings> ConvertAgainWizard(const TConversionSettings& request,
+                                                        const TWizardContext& context, QWidget* parent) {
+    TFormNewConversion form(context, parent);
+    form.LoadRequest(request);
     if (form.exec() != QDialog::Accepted)
         return nullptr;
     return form.GetConversionSettings();

@@ -3,6 +3,7 @@
 // profile chosen by category, and a target file in a history category's folder.
 #include "gui/wizards/conversion_wizard.h"
 
+class QCheckBox;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -46,6 +47,11 @@ public:
     // A name picked in the file dialog: probed first; a file that is no readable media file is
     // refused with "Invalid Video/Audio File" and the source stays as it was. True when taken.
     bool ChooseSourceFile(const QString& file_name);
+    // Fills the wizard from an earlier request of a file source ("再次转换"): the source, the
+    // profile, the category and the target as they were. The earlier trim and filters are kept
+    // (the trim shows on the preview's mark labels) unless the user marks the preview anew or
+    // unticks chkKeepFilters; the rest of the options come from the profile as always.
+    void LoadRequest(const TConversionSettings& request);
     // Adds a source tab after "文件"; the tab calls SourceChanged() when its source changes.
     void AddSourceTab(TWizardSourceTab* tab);
     // Runs "source change" (naming the target); for source tabs whose source changed.
@@ -64,11 +70,13 @@ public:
     TFileEdit* edtSource;
     TDvdSourceTab* tabDvd;
     TFramePreview* FramePreview;
+    QCheckBox* chkKeepFilters; // shown only when a loaded request had filters
 
 protected:
     bool SourcesValid() const override;
     bool ConfirmTargets() override;
     int FinishThreadCount() const override;
+    QString FinishVideoFilters() const override;
     void ProfileChanged(TAVProfile* profile) override;
     void PickerChanged() override;
     // Refused while a source tab is busy; the preview stops before the wizard closes.
@@ -82,12 +90,19 @@ private:
     TWizardSourceTab* CurrentSourceTab() const;
     std::vector<TWizardSourceTab*> source_tabs_; // not owned: their widgets belong to tabSource
     QString previewed_;                          // what the preview shows: a file name or a tab's preview key
+    // A loaded request's trim (microseconds; recording time at most max_recording_time_) and filters.
+    qint64 carried_start_us_ = 0;
+    qint64 carried_recording_us_ = 0;
+    QString carried_filters_;
 };
 
 // Runs the wizard with `source_file` (possibly empty) and returns the request when it closes with
 // OK, else nullptr.
 std::unique_ptr<TConversionSettings> NewConversionWizard(const QString& source_file,
                                                          const TWizardContext& context, QWidget* parent);
+// Runs the wizard filled from `request` (see LoadRequest); the new request, or nullptr.
+std::unique_ptr<TConversionSettings> ConvertAgainWizard(const TConversionSettings& request,
+                                                        const TWizardContext& context, QWidget* parent);
 
 // `name` with the part from the last dot of its file name on replaced by `extension` (appended
 // when the file name has no dot).

@@ -167,4 +167,12 @@ void TProfileChooser::ShowEditedProfile(TAVProfile* profile) {
     ProfileChange();
 }
 
+bool TProfileChooser::SelectProfile(const QString& description) {
+    TAVProfile* profile = catalogue_.FindProfile(description);
+    if (profile == nullptr)
+        return false;
+    ShowEditedProfile(profile);
+    return CurrentProfile() == profile;
+}
+
 } // namespace vc::gui

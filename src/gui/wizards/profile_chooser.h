@@ -37,6 +37,9 @@ public:
     // After the profile editor: the category of `profile` and `profile` in it; with none, the
     // list of the selected category is rebuilt.
     void ShowEditedProfile(TAVProfile* profile);
+    // Selects the catalogue's profile of this description in its category; false (nothing
+    // changed) when the catalogue has none.
+    bool SelectProfile(const QString& description);
 
     // Where the remembered positions are kept.
     static QString SettingsOrganisation() { return QStringLiteral("Velvox"); }

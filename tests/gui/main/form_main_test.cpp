@@ -9,6 +9,7 @@
 #include "support/gui_test.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
+#include "tasks/task_tree.h"
 #include "window_fixture.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,8 @@ TEST_F(WindowTest, MenusToolBarAndPopupsHoldTheirEntries) {
               QStringList({"添加单一任务", "添加批量任务", "-", "开始", "暂停", "停止", "-", "退出"}));
     EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()), QStringList({"完成后关机", "-", "设置"}));
     EXPECT_EQ(MenuTexts(window_->TaskMenu()),
-              QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录"}));
+              QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录", "-",
+                           "再次转换…"}));
     EXPECT_EQ(MenuTexts(window_->CategoryMenu()),
               QStringList({"打开文件夹", "-", "新建分类", "删除", "-", "属性"}));
     EXPECT_EQ(window_->actNewConversion->shortcut(), QKeySequence("Ctrl+N"));
@@ -164,8 +166,9 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
     };
     const QStringList always = {"actNewConversion", "actNewBatch", "actExit",
                                 "actShutdown",      "actOptions",  "actAbout"};
-    const QStringList task_actions = {"actStartTask",  "actPauseTask",     "actStopTask",    "actDelTask",
-                                      "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"};
+    const QStringList task_actions = {"actStartTask",   "actPauseTask",    "actStopTask",
+                                      "actDelTask",     "actOpenSource",   "actOpenConverted",
+                                      "actExploreFile", "actConvertAgain", "actClearLog"};
     const std::vector<Case> cases = {
         {"nothing selected", {}, false, {}},
         {"a failed task with its source and log",
@@ -189,11 +192,14 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
         {"a finished task whose output is gone",
          {1},
          true,
-         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"}},
+         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actConvertAgain",
+          "actClearLog"}},
         {"a finished task whose output exists",
          {0},
          true,
-         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actClearLog"}},
+         {"actDelTask", "actOpenSource", "actOpenConverted", "actExploreFile", "actConvertAgain",
+          "actClearLog"}},
+        {"two finished tasks", {0, 1}, true, {"actDelTask", "actClearLog"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,6 +292,57 @@ TEST_F(WindowTest, ActionsEnableAndActByTheSelectionAndTheTasksStates) {
 
     window_->actShutdown->trigger();
     EXPECT_TRUE(AVConfiguration().ShutdownWhenDone());
+}
+
+// "再次转换…" on a history row: the wizard gets the row's request and what it returns is a new task;
+// the history row stays. Cancelled, nothing is added.
+TEST_F(WindowTest, ConvertAgainOpensTheWizardWithAHistoryRowsRequestAndAddsANewTask) {
+    int films = 0;
+    const QString target = QString::fromStdString((dir_ / "films" / "done.mkv").string());
+    {
+        auto store = OpenStore();
+        films = store->NewCategory("Films", QString::fromStdString((dir_ / "films").string()), 1);
+        StoreFinished(*store, films, target);
+    }
+    MakeWindow();
+    window_->Explorer()->setCurrentIndex(window_->TreeModel()->CategoryIndex(films));
+    SelectRows({0});
+    window_->UpdateActions();
+    ASSERT_TRUE(window_->actConvertAgain->isEnabled());
+    EXPECT_TRUE(window_->actConvertAgain->isVisible());
+
+    std::vector<std::unique_ptr<TConversionSettings>> given;
+    bool cancel = true;
+    window_->SetConvertAgainWizard([&](QWidget*, const TConversionSettings& request) {
+        auto copy = std::make_unique<TConversionSettings>();
+        copy->Assign(&request);
+        given.push_back(std::move(copy));
+        if (cancel)
+            return std::unique_ptr<TConversionSettings>();
+        auto again = EndlessRequest("again");
+        again->SetCategoryId(films);
+        return again;
+    });
+    window_->actConvertAgain->trigger();
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0]->TargetFile(), target);
+    EXPECT_EQ(given[0]->CategoryId(), films);
+    EXPECT_EQ(given[0]->SourceFiles(), Task(0)->Settings().SourceFiles());
+    EXPECT_EQ(window_->Session().Tree()->ConvertingNode().Tasks().size(), 0u);
+
+    cancel = false;
+    window_->actConvertAgain->trigger();
+    const auto& tasks = window_->Session().Tree()->ConvertingNode().Tasks();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_TRUE(tasks[0]->Settings().TargetFile().endsWith("/again.avi"));
+    EXPECT_EQ(Rows(), 1); // the history row stays
+    tasks[0]->Stop();
+
+    // The task list has Start for failed tasks: no "再次转换…" there.
+    window_->Explorer()->setCurrentIndex(window_->TreeModel()->TaskListIndex());
+    window_->UpdateActions();
+    EXPECT_FALSE(window_->actConvertAgain->isVisible());
+    EXPECT_FALSE(window_->actConvertAgain->isEnabled());
 }
 
 TEST_F(WindowTest, StartRunsAFailedTaskAgainAndItsRowFollowsTheConversion) {

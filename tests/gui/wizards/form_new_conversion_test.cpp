@@ -3,6 +3,7 @@
 
 #include "engine/converter/converter.h"
 #include "engine/options/convert_options.h"
+#include "gui/preview/frame_preview.h"
 #include "gui/widgets/virtual_tree_edit.h"
 #include "gui/wizards/color_box.h"
 #include "gui/wizards/file_edit.h"
@@ -33,6 +34,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <limits>
 
 namespace vc::test {
 namespace {
@@ -330,6 +332,66 @@ TEST_F(NewConversionWizard, FinishingFromTheSettingsPageKeepsTheFilters) {
     form.btnFinish->click();
     ASSERT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->FilterOptions()->VideoFilters(), added);
+}
+
+// "再次转换": the wizard filled from an earlier request gives the same request back (source,
+// profile, category, target, trim, filters); unticking "保留原来的滤镜" drops the old filters.
+TEST_F(NewConversionWizard, ARequestLoadedForConvertingAgainComesBackAsItWas) {
+    const int films = store_->NewCategory("Films", QString::fromStdString((dir_ / "Films").string()), 1);
+    const QString target = QString::fromStdString((dir_ / "Films").string()) + "/earlier.avi";
+    TConversionSettings earlier;
+    earlier.SetSourceFiles({MediaPath("h264_aac.mp4")});
+    earlier.SetProfile("DivX Video (*.avi)");
+    earlier.SetCategoryId(films);
+    earlier.SetTargetFile(target);
+    earlier.ConvertOptions()->SetStartTime(2'000'000);
+    earlier.ConvertOptions()->SetRecordingTime(3'000'000);
+    earlier.ConvertOptions()->FilterOptions()->SetVideoFilters("vflip");
+
+    for (const bool keep_filters : {true, false}) {
+        SCOPED_TRACE(keep_filters);
+        TFormNewConversion form(context_);
+        form.show();
+        // Another profile remembered from before must not win over the request's.
+        SelectCategory(form, "MP4");
+        form.LoadRequest(earlier);
+        EXPECT_EQ(form.edtSource->FileName(), MediaPath("h264_aac.mp4"));
+        ASSERT_NE(form.CurrentProfile(), nullptr);
+        EXPECT_EQ(form.CurrentProfile()->Description(), "DivX Video (*.avi)");
+        EXPECT_EQ(form.FCategoryEdit->CategoryId(), films);
+        EXPECT_EQ(form.edtSavePath->FileName(), target);
+        EXPECT_TRUE(form.chkKeepFilters->isVisibleTo(&form));
+        EXPECT_TRUE(form.chkKeepFilters->isChecked());
+        EXPECT_EQ(form.FramePreview->StartLabel()->text(), gui::TFramePreview::MarkText(2'000'000));
+        EXPECT_EQ(form.FramePreview->EndLabel()->text(), gui::TFramePreview::MarkText(5'000'000));
+        form.chkKeepFilters->setChecked(keep_filters);
+        ASSERT_TRUE(FinishEnabledSoon(form));
+        form.btnFinish->click();
+        ASSERT_EQ(form.result(), QDialog::Accepted);
+        const auto again = form.GetConversionSettings();
+        EXPECT_EQ(again->SourceFiles(), earlier.SourceFiles());
+        EXPECT_EQ(again->Profile(), earlier.Profile());
+        EXPECT_EQ(again->CategoryId(), films);
+        EXPECT_EQ(again->TargetFile(), target);
+        EXPECT_EQ(again->ConvertOptions()->StartTime(), 2'000'000);
+        EXPECT_EQ(again->ConvertOptions()->RecordingTime(), 3'000'000);
+        EXPECT_EQ(again->ConvertOptions()->FilterOptions()->VideoFilters(), keep_filters ? "vflip" : "");
+    }
+
+    // A request without trim or filters: no carried trim, no filter box.
+    TConversionSettings plain;
+    plain.SetSourceFiles({MediaPath("h264_aac.mp4")});
+    plain.SetProfile("DivX Video (*.avi)");
+    plain.SetTargetFile(target);
+    TFormNewConversion form(context_);
+    form.LoadRequest(plain);
+    EXPECT_FALSE(form.chkKeepFilters->isVisibleTo(&form));
+    ASSERT_TRUE(FinishEnabledSoon(form));
+    form.btnFinish->click();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->StartTime(), 0);
+    EXPECT_EQ(form.GetConversionSettings()->ConvertOptions()->RecordingTime(),
+              std::numeric_limits<qint64>::max());
 }
 
 // A target that is the source itself, or in a folder that cannot be written, is refused with a
