@@ -4,6 +4,7 @@
 #include "gui/dialogs/form_delete.h"
 #include "gui/dialogs/form_options.h"
 #include "gui/dialogs/form_setup_wizard.h"
+#include "gui/main/form_shutdown.h"
 #include "gui/widgets/desktop_alert.h"
 #include "gui/widgets/virtual_tree_edit.h"
 #include "model/settings/configuration.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -53,6 +55,18 @@ VC_SCREENSHOT_SCENE("dialog-options-performance", [](SceneContext&) -> std::uniq
     auto form = std::make_unique<TFormOptions>(nullptr);
     form->PageTree()->setCurrentItem(form->PageTree()->topLevelItem(1));
     return form;
+});
+
+VC_SCREENSHOT_SCENE("dialog-options-priority-refused", [](SceneContext&) -> std::unique_ptr<QWidget> {
+    auto form = std::make_unique<TFormOptions>(nullptr);
+    form->SetPriorityCheck([](int level) { return level <= 2; }); // as for a user without privileges
+    form->PageTree()->setCurrentItem(form->PageTree()->topLevelItem(1));
+    form->PrioritySlider()->setValue(5);
+    return form;
+});
+
+VC_SCREENSHOT_SCENE("dialog-shutdown-countdown", [](SceneContext&) -> std::unique_ptr<QWidget> {
+    return std::make_unique<TFormShutdown>(TShutdownCountdown::kDefaultSeconds, nullptr);
 });
 
 VC_SCREENSHOT_SCENE("dialog-setup-wizard", [](SceneContext&) -> std::unique_ptr<QWidget> {

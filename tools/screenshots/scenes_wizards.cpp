@@ -1,4 +1,5 @@
 // The conversion wizards, their filter pages and dialogs and the profile editor.
+#include "engine/options/convert_options.h"
 #include "gui/preview/frame_preview.h"
 #include "gui/widgets/dvd_combo.h"
 #include "gui/wizards/color_box.h"
@@ -19,6 +20,7 @@
 #include "model/profiles/profile_list.h"
 #include "model/profiles/user_profiles.h"
 #include "model/settings/configuration.h"
+#include "model/settings/conversion_settings.h"
 #include "platform/fonts.h"
 #include "store/persistent_manager.h"
 #include "tools/screenshots/scene.h"
@@ -167,6 +169,21 @@ void AddSampleFilters(TFilterPage& page, shots::SceneContext& ctx) {
 
 VC_SCREENSHOT_SCENE("wizard-new-conversion", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
     auto form = NewConversion(ctx);
+    form->UpdateEnabling();
+    return form;
+});
+
+VC_SCREENSHOT_SCENE("wizard-convert-again", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
+    // A finished conversion's request, as a history row keeps it: trimmed, with a filter.
+    TConversionSettings earlier;
+    earlier.SetSourceFiles({ctx.media_file});
+    earlier.SetProfile("DivX Video (*.avi)");
+    earlier.SetTargetFile(QDir(ctx.work_dir).filePath("Conversion/clip.avi"));
+    earlier.ConvertOptions()->SetStartTime(12'000'000);
+    earlier.ConvertOptions()->SetRecordingTime(29'000'000);
+    earlier.ConvertOptions()->FilterOptions()->SetVideoFilters("hflip");
+    auto form = std::make_unique<TFormNewConversion>(Context(ctx));
+    form->LoadRequest(earlier);
     form->UpdateEnabling();
     return form;
 });

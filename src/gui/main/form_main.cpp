@@ -176,7 +176,13 @@ void TFormMain::CreateActions() {
     connect(actExit, &QAction::triggered, this, [this] { close(); });
     actShutdown = make("actShutdown", tr("完成后关机"), nullptr);
     actShutdown->setCheckable(true);
-    connect(actShutdown, &QAction::toggled, this, [](bool on) { AVConfiguration().SetShutdownWhenDone(on); });
+    connect(actShutdown, &QAction::toggled, this, [this](bool on) {
+        AVConfiguration().SetShutdownWhenDone(on);
+        // Unticked while the countdown runs: as its Cancel.
+        if (!on && shutdown_countdown_)
+            if (TFormShutdown* countdown = shutdown_countdown_->Window())
+                countdown->reject();
+    });
     actOptions = make("actOptions", tr("设置"), nullptr);
     connect(actOptions, &QAction::triggered, this, [this] {
         // What the dialog changed holds from now on, for the conversions already waiting too.

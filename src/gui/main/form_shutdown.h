@@ -23,6 +23,8 @@ public:
     TFormShutdown(int seconds, QWidget* parent = nullptr);
 
     int SecondsLeft() const { return seconds_left_; }
+    // As "取消": the power-off is called off.
+    void reject() override;
 
     QLabel* lblCountdown;
     QPushButton* btnShutdownNow;
@@ -33,9 +35,6 @@ signals:
     void ShutdownNow();
     // "取消", Escape or the window's close button.
     void Cancelled();
-
-protected:
-    void reject() override;
 
 private:
     void Tick();

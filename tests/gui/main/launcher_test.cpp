@@ -54,8 +54,9 @@ TEST_F(WindowTest, TheLauncherSignalCarriesTheProgressOfTwoConversions) {
     ASSERT_EQ(tasks.size(), 2u);
     // A conversion that ends first leaves the list: the test then fails instead of reading past it.
     ASSERT_TRUE(RunEventsUntil([&] {
-        return tasks.size() == 2 && tasks[0]->Status() == St::stRunning && tasks[1]->Status() == St::stRunning &&
-               tasks[0]->Converter().Progress() > 0 && tasks[1]->Converter().Progress() > 0;
+        return tasks.size() == 2 && tasks[0]->Status() == St::stRunning &&
+               tasks[1]->Status() == St::stRunning && tasks[0]->Converter().Progress() > 0 &&
+               tasks[1]->Converter().Progress() > 0;
     }));
     // Paused, their figures hold still.
     tasks[0]->Pause();

@@ -52,6 +52,17 @@ TEST_F(ShutdownTest, CancelKeepsTheMachineOnAndUnticksTheOption) {
     window_->ShutdownCountdown().Window()->close(); // the window's close button cancels too
     RunEventsFor(300ms);
     EXPECT_EQ(shutdown_.Calls(), 0);
+    EXPECT_FALSE(window_->actShutdown->isChecked());
+
+    // Unticking the option while the count runs cancels it as well.
+    window_->actShutdown->trigger();
+    window_->Session().Tree()->RequestShutdown();
+    ASSERT_TRUE(RunEventsUntil([&] { return window_->ShutdownCountdown().Window() != nullptr; }));
+    window_->actShutdown->trigger();
+    RunEventsFor(300ms);
+    EXPECT_EQ(window_->ShutdownCountdown().Window(), nullptr);
+    EXPECT_FALSE(AVConfiguration().ShutdownWhenDone());
+    EXPECT_EQ(shutdown_.Calls(), 0);
 }
 
 TEST_F(ShutdownTest, TheCountRunningOutOrShutDownNowPowersOffOnce) {
