@@ -35,6 +35,7 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
     first.DataMaxFrames = run_options_->DataMaxFrames;
     first.VideoOptions()->SetForceFPS(run_options_->VideoOptions()->ForceFPS());
     first.MeasureLoudness = measure_loudness;
+    first.FirstPass = true;
     first.PassLogFolder = folder;
     // Streams mapped one by one stay as they are: a map names every output stream.
     if (first.StreamMaps().isEmpty()) {

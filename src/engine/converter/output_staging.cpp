@@ -8,6 +8,7 @@
 #include "engine/converter/live_temporaries.h"
 #include "engine/converter/run_watch.h"
 #include "engine/media/ff_error.h"
+#include "engine/options/convert_options.h"
 #include "platform/error.h"
 
 #include <signal.h>
@@ -351,7 +352,8 @@ void ConversionEngine::CommitOutputs() {
         bool any_media = of.streams.empty();
         for (const auto& ost : of.streams)
             any_media = any_media || ost->packets_written > 0;
-        if (!any_media)
+        // A first pass of libvpx gives its statistics only, no packets; its output is not kept.
+        if (!any_media && !options_.FirstPass)
             throw Error("Nothing was written to " + shown + ": the selection holds no media");
         if (std::any_of(of.streams.begin(), of.streams.end(), [](const auto& ost) { return ost->dropped; }))
             LeaveOutDroppedStreams(of);

@@ -34,7 +34,7 @@ bool MuxerKeepsCovers(const char* muxer) {
 
 void ConversionEngine::CheckStreamsGotMedia() {
     // A stopped run keeps what it wrote: the whole-file check of the commit is enough there.
-    if (owner_.State() == TAVConverter::cvStopping)
+    if (owner_.State() == TAVConverter::cvStopping || options_.FirstPass)
         return;
     const bool may_drop = options_.DropEmptyStreams() || owner_.DropEmptyStreams.load();
     std::vector<bool> file_got_media(output_files_.size(), false);

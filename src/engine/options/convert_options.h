@@ -106,6 +106,7 @@ public:
     bool LimitPeaks = false;      // ... followed by a limiter that keeps its peaks below -1 dBTP
     std::string PassLogFolder;    // where the first pass leaves the encoders' statistics
     bool SoundLeftOut = false;    // the first pass goes without the sound the output has
+    bool FirstPass = false;       // its output is not kept: an encoder's first pass may write none
     int64_t AudioBytes = 0;       // running totals of encoded bytes (statistics)
     int64_t VideoBytes = 0;
 
