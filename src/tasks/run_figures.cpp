@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace vc {
 
 namespace {
+
+constexpr qsizetype kRecordBytes = 512;
 
 const char* StateName(RunFigures::State state) {
     switch (state) {
@@ -100,25 +102,20 @@ std::optional<RunFigures> ParseRunFigures(const QString& text) {
 }
 
 bool WriteRunFigures(const QString& path, const RunFigures& figures) {
-    // One writer per task (its lock holder); the process id keeps two writers' partial files
-    // apart all the same.
-    const QString partial = path + QStringLiteral(".%1.part").arg(::getpid());
-    {
-        QFile file(partial);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        const QByteArray bytes = RunFiguresText(figures).toUtf8();
-        if (file.write(bytes) != bytes.size()) {
-            file.close();
-            QFile::remove(partial);
-            return false;
-        }
-    }
-    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(partial);
+    // One write of a fixed-size record at the start of the file, the rest blank lines: a reader
+    // sees the old record or the new one, never a shorter file. No rename and no truncation, so
+    // the file system never flushes the file at the writer's cost (the writer is the GUI thread).
+    QByteArray bytes = RunFiguresText(figures).toUtf8();
+    if (bytes.size() > kRecordBytes)
         return false;
-    }
-    return true;
+    bytes.append(kRecordBytes - bytes.size(), '\n');
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written =
+        ::pwrite(fd, bytes.constData(), static_cast<size_t>(bytes.size()), 0) == bytes.size();
+    ::close(fd);
+    return written;
 }
 
 std::optional<RunFigures> ReadRunFigures(const QString& path) {

@@ -30,8 +30,9 @@ QString RunFiguresText(const RunFigures& figures);
 // Nothing when the text names no state; figures out of range are brought into it.
 std::optional<RunFigures> ParseRunFigures(const QString& text);
 
-// Writes a file beside `path` and renames it over `path`, so a reader never sees half a file.
-// False when the folder cannot be written (the figures are then not shared; nothing else fails).
+// Writes the figures over the start of `path` in one write of a fixed size, so a reader sees a
+// whole record. False when the folder cannot be written (the figures are then not shared;
+// nothing else fails).
 bool WriteRunFigures(const QString& path, const RunFigures& figures);
 // Nothing when the file is missing or holds no figures.
 std::optional<RunFigures> ReadRunFigures(const QString& path);

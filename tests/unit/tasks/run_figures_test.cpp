@@ -26,7 +26,7 @@ TEST(RunFigures, WhatOneCopyWritesAnotherReadsBack) {
     f.pid = 4321;
     ASSERT_TRUE(WriteRunFigures(path, f));
     EXPECT_EQ(ReadRunFigures(path), f);
-    // Replaced, not appended; no partial file stays beside it.
+    // Replaced, not appended, in place: no other file beside it.
     f.state = RunFigures::State::Running;
     f.progress = 43;
     ASSERT_TRUE(WriteRunFigures(path, f));
