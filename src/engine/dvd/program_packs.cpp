@@ -47,16 +47,24 @@ std::optional<int64_t> PacketPts(const uint8_t* block, int32_t at, int32_t end) 
            (static_cast<int64_t>(t[2] >> 1) << 15) | (static_cast<int64_t>(t[3]) << 7) | (t[4] >> 1);
 }
 
+// Calls `visit(start, end)` for each whole packet after the pack header, in order.
+template <typename Visit> void ForEachPacket(const uint8_t* block, int32_t length, Visit&& visit) {
+    for (int32_t at = FirstPacket(block, length); at > 0 && at + 6 <= length;) {
+        if (!IsStartCode(block + at))
+            return;
+        const int32_t end = at + 6 + ((block[at + 4] << 8) | block[at + 5]);
+        if (end > length)
+            return;
+        visit(at, end);
+        at = end;
+    }
+}
+
 } // namespace
 
 PackContent LookAtPack(const uint8_t* block, int32_t length) {
     PackContent content;
-    for (int32_t at = FirstPacket(block, length); at > 0 && at + 6 <= length;) {
-        if (!IsStartCode(block + at))
-            break;
-        const int32_t end = at + 6 + ((block[at + 4] << 8) | block[at + 5]);
-        if (end > length)
-            break;
+    ForEachPacket(block, length, [&](int32_t at, int32_t end) {
         const uint8_t id = block[at + 3];
         const bool video = id >= 0xE0 && id <= 0xEF;
         const int sound = video ? -1 : SoundStream(block, at, end);
@@ -65,23 +73,15 @@ PackContent LookAtPack(const uint8_t* block, int32_t length) {
             content.audio_stream = sound;
             content.pts = PacketPts(block, at, end);
         }
-        at = end;
-    }
+    });
     return content;
 }
 
 void PadPack(uint8_t* block, int32_t length, bool keep_sound) {
-    for (int32_t at = FirstPacket(block, length); at > 0 && at + 6 <= length;) {
-        if (!IsStartCode(block + at))
-            break;
-        const int32_t end = at + 6 + ((block[at + 4] << 8) | block[at + 5]);
-        if (end > length)
-            break;
-        const uint8_t id = block[at + 3];
-        if (id != kSystemHeader && !(keep_sound && SoundStream(block, at, end) >= 0))
+    ForEachPacket(block, length, [&](int32_t at, int32_t end) {
+        if (block[at + 3] != kSystemHeader && !(keep_sound && SoundStream(block, at, end) >= 0))
             block[at + 3] = kPadding;
-        at = end;
-    }
+    });
 }
 
 } // namespace vc
