@@ -32,7 +32,11 @@ LauncherFigures ConversionFigures(const TTaskTree& tree) {
         if (status != TConversionSettings::stRunning && status != TConversionSettings::stWaiting &&
             status != TConversionSettings::stPaused)
             continue;
-        percents.push_back(task->HasConverter() ? task->Converter().Progress() : 0);
+        // Another running copy's conversion counts with that copy's figures.
+        if (const auto& elsewhere = task->Elsewhere())
+            percents.push_back(elsewhere->progress);
+        else
+            percents.push_back(task->HasConverter() ? task->Converter().Progress() : 0);
     }
     return FiguresForPercents(percents);
 }
