@@ -18,6 +18,15 @@ inline long ResidentKb() {
     return -1;
 }
 
+// Nanoseconds the calling thread has run on a processor; -1 without scheduler statistics.
+inline long long OnCpuNs() {
+    std::ifstream stat("/proc/self/task/" + std::to_string(gettid()) + "/schedstat");
+    long long on_cpu = -1;
+    if (!(stat >> on_cpu))
+        return -1;
+    return on_cpu;
+}
+
 // Nanoseconds the calling thread has waited, runnable, for a processor (the kernel's run-queue
 // delay); -1 without scheduler statistics.
 inline long long RunQueueDelayNs() {
