@@ -340,9 +340,10 @@ void TAVTask::ReleaseLock(bool finished) {
 void TAVTask::ConverterError(const QString& message) {
     // A run that failed before transcoding: the task is failed and holds no slot.
     status_ = TConversionSettings::stError;
-    ReleaseLock(false);
+    // Stored before the lock goes: a copy that follows this task reads the row once it is free.
     AddLogLine(message);
     StoreRunFigures();
+    ReleaseLock(false);
     ConverterProgress();
     ConversionEnded();
 }
@@ -399,8 +400,8 @@ void TAVTask::ConverterStopped() {
     // it, so it is no reason to power the computer off.
     NoteTargetAfterRun();
     status_ = TConversionSettings::stError;
+    StoreRunFigures(); // before the lock goes, as in ConverterError
     ReleaseLock(false);
-    StoreRunFigures();
     ConverterProgress();
 }
 
@@ -430,9 +431,9 @@ void TAVTask::ConverterComplete() {
         // finished would report a failure as success and drop the request from the list; it stays
         // here, failed, with its row unfinished, and can be started again.
         status_ = TConversionSettings::stError;
-        ReleaseLock(false);
         AddLogLine(QString::fromStdString(converter_->LastError()));
-        StoreRunFigures();
+        StoreRunFigures(); // before the lock goes, as in ConverterError
+        ReleaseLock(false);
         ConverterProgress();
         ConversionEnded();
         return;
