@@ -113,13 +113,13 @@ int main(int argc, char** argv) {
         PrintRows("store rows", Best(5, [&] { (void)store.LoadConvertedTask(big); }),
                   Best(5, [&] { (void)store.LoadConvertedTask(small); }));
 
-        vc::TTaskView view;
+        vc::TTaskEvents view;
         vc::TTaskTree tree(store, view);
         tree.LoadCategories();
         vc::TConvertedNode* big_node = tree.FindCategory(big);
         vc::TConvertedNode* small_node = tree.FindCategory(small);
-        const Timing list_big = Best(3, [&] { big_node->LoadTaskList(&view); });
-        PrintRows("category listed", list_big, Best(3, [&] { small_node->LoadTaskList(&view); }));
+        const Timing list_big = Best(3, [&] { big_node->LoadTasks(); });
+        PrintRows("category listed", list_big, Best(3, [&] { small_node->LoadTasks(); }));
         if (big_node->Tasks().size() != 5000 ||
             big_node->Tasks()[0]->Settings().Profile() != "MP4 H.264 720p") {
             std::fprintf(stderr, "listing went wrong\n");

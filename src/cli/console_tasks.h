@@ -3,7 +3,7 @@
 // tables they print, and following running tasks to their end.
 #include "cli/progress_output.h"
 #include "tasks/task_session.h"
-#include "tasks/task_view.h"
+#include "tasks/task_events.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +29,7 @@ inline constexpr const char* kSlotCountVariable = "VCONV_SLOTS";
 
 // The console stands in for the desktop's views: nothing is selected, so completion never
 // moves rows between lists; FollowTasks reports finished tasks in place of the alert.
-class ConsoleView : public TTaskView {
+class ConsoleView : public TTaskEvents {
 public:
     void ShowCompletionAlert(const QString& target_file) override;
 };

@@ -31,16 +31,12 @@ namespace vc {
 
 // --- TAVTask ----------------------------------------------------------------------------------
 
-TAVTask::TAVTask(TTaskTree* tree, const TConversionSettings& settings, TTaskView* list_view)
+TAVTask::TAVTask(TTaskTree* tree, const TConversionSettings& settings)
     : TNodeObject(tree), settings_(std::make_unique<TConversionSettings>()) {
     settings_->Assign(&settings);
-    list_view_ = list_view;
 }
 
-TAVTask::TAVTask(TTaskTree* tree, TTaskView* list_view)
-    : TNodeObject(tree), settings_(std::make_unique<TConversionSettings>()) {
-    list_view_ = list_view;
-}
+TAVTask::TAVTask(TTaskTree* tree) : TNodeObject(tree), settings_(std::make_unique<TConversionSettings>()) {}
 
 TAVTask::~TAVTask() {
     DropConverter();
@@ -82,7 +78,7 @@ TAVConverter& TAVTask::Converter() {
             converter_.get(), &TAVConverter::OnRunError, this,
             [this](const QString& message) {
                 if (tree_)
-                    tree_->View().ShowTaskError(this, message);
+                    tree_->Events().ShowTaskError(id_, message);
             },
             Qt::DirectConnection);
     }
@@ -125,7 +121,7 @@ void TAVTask::TakeStoredLog(const QString& text) {
     if (text == LogText())
         return;
     SetLogText(text);
-    ShowLogIfSelected();
+    TellLogChanged();
 }
 
 void TAVTask::SetLogText(const QString& text) {
@@ -169,7 +165,7 @@ bool TAVTask::event(QEvent* e) {
     if (e->type() != LogRefreshEvent())
         return TNodeObject::event(e);
     log_refresh_posted_ = false;
-    ShowLogIfSelected();
+    TellLogChanged();
     StoreLogSoon();
     return true;
 }
@@ -197,9 +193,32 @@ void TAVTask::StoreLogSoon() {
     });
 }
 
-void TAVTask::ShowLogIfSelected() {
-    if (tree_ && tree_->View().SelectedTask() == this)
-        tree_->View().LogShown(Log());
+void TAVTask::TellLogChanged() {
+    if (tree_ && id_ != 0)
+        tree_->Events().TaskLogChanged(id_);
+}
+
+void TAVTask::TellChanged() {
+    if (tree_ && id_ != 0)
+        tree_->Events().TaskChanged(id_);
+}
+
+bool TAVTask::CanStart() const {
+    const TAVTaskStatus status = Status();
+    return !is_converted_ && !RunsElsewhere() &&
+           (status == TConversionSettings::stPaused || status == TConversionSettings::stError);
+}
+
+bool TAVTask::CanPause() const {
+    return !is_converted_ && !RunsElsewhere() && Status() == TConversionSettings::stRunning;
+}
+
+bool TAVTask::CanStop() const {
+    if (is_converted_ || RunsElsewhere())
+        return false;
+    const TAVTaskStatus status = Status();
+    return status == TConversionSettings::stRunning || status == TConversionSettings::stWaiting ||
+           status == TConversionSettings::stPaused;
 }
 
 bool TAVTask::CanOpenSource() const {
@@ -212,20 +231,12 @@ bool TAVTask::ConvertedIsValid() const {
     return is_converted_ && !target.isEmpty() && QFileInfo(target).isFile();
 }
 
-void TAVTask::LoadTaskInfo(TTaskView* info) {
-    if (!info)
-        throw Error("LoadTaskInfo needs a view");
-    info_view_ = info;
-    info->InfoColumnsReplaced({{"Category", 100}, {"Property", 150}, {"Value", 150}});
-    info->LogShown(Log());
-}
-
 void TAVTask::ClearLog() {
     {
         std::lock_guard lock(log_mutex_);
         log_.clear();
     }
-    ShowLogIfSelected();
+    TellLogChanged();
     if (tree_)
         tree_->Store().ClearLog(id_);
 }
@@ -265,11 +276,9 @@ void TAVTask::Delete(bool delete_source, bool delete_target) {
         RemoveAbandonedTemporaries(
             ImageSequenceOutputName(target, settings_->ConvertOptions()).toStdString());
     TNodeObject* category = category_;
-    const bool shown = category->IsSelected();
-    if (shown && category->ListView())
-        category->ListView()->RowRemoved(this);
     // Freed here in any case: a task out of every list would otherwise be lost.
     const std::int64_t id = id_;
+    tree_->Events().TaskRemoved(id);
     category->TakeTask(this).reset();
     if (locks && id != 0)
         locks->Unlock(id, true);
@@ -295,9 +304,7 @@ QString TAVTask::ResolveOutputPath(const TConversionSettings& settings) {
 
 void TAVTask::ConverterProgress() {
     PublishFigures(false);
-    TConvertingNode& node = tree_->ConvertingNode();
-    if (node.IsSelected() && node.ListView())
-        node.ListView()->ListRepainted();
+    TellChanged();
 }
 
 void TAVTask::PublishFigures(bool now) {
@@ -439,8 +446,6 @@ void TAVTask::ConverterComplete() {
         return;
     }
     status_ = TConversionSettings::stFinished;
-    if (converting.IsSelected() && converting.ListView())
-        converting.ListView()->ListRepainted();
 
     // The history shows the output's length: a trimmed run's part, a short source's media.
     if (converter_)
@@ -457,7 +462,7 @@ void TAVTask::ConverterComplete() {
         status_ = TConversionSettings::stError;
         ReleaseLock(false);
         AddLogLine(QString::fromStdString(e.what()));
-        tree.View().ShowTaskError(this, QString::fromStdString(e.what()));
+        tree.Events().ShowTaskError(id_, QString::fromStdString(e.what()));
         ConverterProgress();
         ConversionEnded();
         return;
@@ -466,25 +471,16 @@ void TAVTask::ConverterComplete() {
     category_id_ = filed_under;
     ReleaseLock(true);
 
+    // Out of the task list, into the history: the front ends read the row from the store.
+    TTaskEvents& events = tree.Events();
+    events.TaskRemoved(id_);
     std::unique_ptr<TAVTask> self = converting.TakeTask(this);
+    events.TaskFiled(id_, category_id_);
     const TAVConfiguration& config = AVConfiguration();
     if (config.ShowAlert())
-        tree.View().ShowCompletionAlert(settings_->TargetFile().trimmed());
+        events.ShowCompletionAlert(settings_->TargetFile().trimmed());
     if (!warning.isEmpty())
-        tree.View().ShowTaskWarning(this, SourceNameText(*settings_) + ": " + warning);
-
-    TNodeObject* selected = tree.View().SelectedNode();
-    if (converting.IsSelected()) {
-        if (converting.ListView())
-            converting.ListView()->RowRemoved(this);
-    } else if (auto* category = dynamic_cast<TConvertedNode*>(selected);
-               category && category->CategoryId() == category_id_ && self) {
-        is_converted_ = true;
-        category_ = category;
-        if (category->ListView())
-            category->ListView()->RowAdded(this);
-        category->AppendTask(std::move(self));
-    }
+        events.ShowTaskWarning(id_, SourceNameText(*settings_) + ": " + warning);
     if (self) {
         // Inside the converter's own event: it may only be freed once the event is over.
         self.release()->deleteLater();
@@ -700,7 +696,7 @@ void TConvertingTask::Start(TSemaphore* sem) {
     {
         // A new log: what this run is, then the library's lines.
         SetLogText(RunSummary(s).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        ShowLogIfSelected();
+        TellLogChanged();
     }
     converter.SetConvertOptions(s.ConvertOptions());
     // The task keeps the first picture's name of a sequence; the converter gets the pattern.
@@ -716,6 +712,7 @@ void TConvertingTask::Start(TSemaphore* sem) {
         throw;
     }
     PublishFigures(true);
+    TellChanged();
     StoreLogSoon(); // the summary: a run killed before its first line still says what it was
 }
 
@@ -726,6 +723,7 @@ void TConvertingTask::Pause() {
     if (HasConverter())
         Converter().Pause();
     PublishFigures(true);
+    TellChanged();
 }
 
 void TConvertingTask::Resume() {
@@ -735,6 +733,7 @@ void TConvertingTask::Resume() {
     if (HasConverter())
         Converter().Resume();
     PublishFigures(true);
+    TellChanged();
 }
 
 void TConvertingTask::Stop() {
@@ -743,6 +742,7 @@ void TConvertingTask::Stop() {
     TAVTask::Stop();
     if (HasConverter())
         Converter().Stop();
+    TellChanged();
 }
 
 } // namespace vc

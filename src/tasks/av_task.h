@@ -31,9 +31,9 @@ public:
     // The most lines a task's log keeps.
     static constexpr int kMaxLogLines = 51;
 
-    TAVTask(TTaskTree* tree, const TConversionSettings& settings, TTaskView* list_view);
+    TAVTask(TTaskTree* tree, const TConversionSettings& settings);
     // With construction-value settings, to be filled from the store.
-    TAVTask(TTaskTree* tree, TTaskView* list_view);
+    explicit TAVTask(TTaskTree* tree);
     // Stops a conversion that is still running or waiting for a slot, and waits for its worker.
     ~TAVTask() override;
 
@@ -77,10 +77,10 @@ public:
     QString LogText() const; // each line followed by CR LF, as stored
     void SetLogText(const QString& text);
     // One line from the converter (any thread): trimmed and appended, dropping the oldest lines
-    // so that at most kMaxLogLines remain. The log view is refreshed on the main thread.
+    // so that at most kMaxLogLines remain. TaskLogChanged follows on the main thread.
     void AddLogLine(const QString& line);
-    // Replaces the log with stored text (the lines another copy's run stored) and shows it when
-    // the task is selected.
+    // Replaces the log with stored text (the lines another copy's run stored); tells
+    // TaskLogChanged when it differs.
     void TakeStoredLog(const QString& text);
 
     QString GetTargetProfileText() const { return settings_->Profile(); }
@@ -89,9 +89,13 @@ public:
     // A history row whose output file still exists.
     bool ConvertedIsValid() const;
     int GetImageIndex() const override { return static_cast<int>(Status()); }
-    // Remembers the view, shows the information columns and the log.
-    void LoadTaskInfo(TTaskView* info) override;
-    // Empties the log, shows it, and clears it in the store.
+    // What the user may do with the task now. Start starts a failed or stopped task again and
+    // resumes a paused one; Stop ends a converting, waiting or paused one. History rows and
+    // another running copy's conversions take none of them.
+    bool CanStart() const;
+    bool CanPause() const;
+    bool CanStop() const;
+    // Empties the log, tells TaskLogChanged, and clears it in the store.
     void ClearLog();
     // The file at the target is this task's own output: the task finished, or a run of it in this
     // process put the file there (a stopped run keeps what it converted). A file that was at the
@@ -116,7 +120,9 @@ public:
 protected:
     // The log refresh posted by AddLogLine.
     bool event(QEvent* e) override;
-    void ShowLogIfSelected();
+    // Tell the front ends, by the task's id (nothing before it has one).
+    void TellLogChanged();
+    void TellChanged();
     // Gives back this process's lock of the task when the run is over (the file goes too once
     // the task is finished for good).
     void ReleaseLock(bool finished);

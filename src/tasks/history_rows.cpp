@@ -1,10 +1,7 @@
 #include "tasks/history_rows.h"
 
 #include "store/persistent_manager.h"
-#include "tasks/av_task.h"
 #include "tasks/cell_text.h"
-#include "tasks/node_object.h"
-#include "tasks/task_tree.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -103,33 +100,6 @@ bool HistoryRowBefore(const TListedTask& a, const TListedTask& b, THistoryOrder 
     if (c == 0)
         c = Compare(a.ID, b.ID);
     return descending ? c > 0 : c < 0;
-}
-
-TAVTask* OpenHistoryTask(TConvertedNode& category, std::int64_t id) {
-    for (const auto& task : category.Tasks())
-        if (task->ID() == id)
-            return task.get();
-    TTaskTree& tree = *category.Tree();
-    const auto row = tree.Store().LoadTask(id);
-    if (!row || row->Converting || row->CategoryId != category.CategoryId())
-        return nullptr;
-    auto task = std::make_unique<TConvertingTask>(&tree, category.ListView());
-    task->SetID(row->ID);
-    task->SetDate(row->ConvertedDate);
-    task->SetCategoryId(category.CategoryId());
-    task->SetStatus(TConversionSettings::stFinished);
-    task->SetCategory(&category);
-    task->SetIsConverted(true);
-    try {
-        TPersistentManager::ReadConvertSettings(task->Settings(), row->ConvertSettings);
-    } catch (const std::exception& e) {
-        task->SetRequestError(QString::fromStdString(e.what()));
-        task->AddLogLine(QStringLiteral("The stored request cannot be read: ") +
-                         QString::fromStdString(e.what()));
-        TPersistentManager::ReadConvertSettingsForDisplay(task->Settings(), row->ConvertSettings);
-    }
-    task->SetLogText(row->Log + task->LogText());
-    return category.AppendTask(std::move(task));
 }
 
 THistoryPager::THistoryPager(TPersistentManager& store, int category_id, THistoryOrder order, bool descending)

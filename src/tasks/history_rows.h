@@ -14,8 +14,6 @@
 
 namespace vc {
 
-class TAVTask;
-class TConvertedNode;
 class TPersistentManager;
 
 // The texts of the history's cells for listed rows.
@@ -48,11 +46,6 @@ std::optional<THistoryOrder> HistoryOrderOf(int column);
 // Whether `a` comes before `b` in a listing in this order (the store's order: letter case of
 // ASCII letters ignored in names and profiles, then the ID in the same direction).
 bool HistoryRowBefore(const TListedTask& a, const TListedTask& b, THistoryOrder order, bool descending);
-
-// A finished task of `category` read whole from the store (request, log) when it is opened,
-// started or edited, and kept among the category's tasks until the category is read again; the
-// one kept already when there is one. Null when the store has no such finished task in it.
-TAVTask* OpenHistoryTask(TConvertedNode& category, std::int64_t id);
 
 // Reads a category's history a page at a time, in one order, each page after the last row of the
 // one before (so rows finished or deleted meanwhile never shift a page).

@@ -63,13 +63,13 @@ void TNodeObject::ClearTasks() {
     }
 }
 
-bool TNodeObject::IsSelected() const {
-    return tree_ && tree_->View().SelectedNode() == this;
-}
-
-void TNodeObject::ReplaceColumns(TTaskView* list, const std::vector<TColumn>& columns) {
-    list->ListCleared();
-    list->ListColumnsReplaced(columns);
+TAVTask* TNodeObject::FindTask(std::int64_t id) const {
+    if (id <= 0)
+        return nullptr;
+    for (const auto& task : tasks_)
+        if (task->ID() == id)
+            return task.get();
+    return nullptr;
 }
 
 // --- TConvertingNode --------------------------------------------------------------------------
@@ -79,20 +79,12 @@ std::vector<TColumn> TConvertingNode::Columns() {
             {"时长", 60},  {"进度", 70},  {"比特率(kb/s)", 70}, {"剩余时间", 70},  {"已用时间", 70}};
 }
 
-void TConvertingNode::LoadTaskList(TTaskView* list) {
-    list_view_ = list;
-    ReplaceColumns(list, Columns());
-    if (!loaded_) {
-        loaded_ = true;
-        LoadConvertingTask();
-    }
-    for (const auto& task : Tasks())
-        list->RowAdded(task.get());
-}
-
-void TConvertingNode::LoadConvertingTask() {
+void TConvertingNode::Load() {
+    if (loaded_)
+        return;
     for (const TStoredTask& row : tree_->Store().LoadConvertingTask())
         AppendTask(TaskFromRow(row));
+    loaded_ = true;
 }
 
 namespace {
@@ -122,7 +114,7 @@ RunFigures FiguresElsewhere(TaskLocks& locks, std::int64_t id) {
 } // namespace
 
 std::unique_ptr<TAVTask> TConvertingNode::TaskFromRow(const TStoredTask& row) {
-    auto task = std::make_unique<TConvertingTask>(tree_, list_view_);
+    auto task = std::make_unique<TConvertingTask>(tree_);
     task->SetID(row.ID);
     task->SetCategory(this);
     task->SetRestored(true);
@@ -143,8 +135,7 @@ void TConvertingNode::FollowOtherCopies() {
     for (const TStoredTask& row : rows)
         unfinished.emplace(row.ID, &row);
     std::unordered_set<std::int64_t> listed;
-    const bool shown = IsSelected() && list_view_;
-    bool changed = false;
+    TTaskEvents& events = tree_->Events();
     for (size_t i = 0; i < Tasks().size();) {
         TAVTask* task = Tasks()[i].get();
         const std::int64_t id = task->ID();
@@ -159,7 +150,7 @@ void TConvertingNode::FollowOtherCopies() {
             task->SetElsewhere(FiguresElsewhere(*locks, id));
             if (row != unfinished.end())
                 task->TakeStoredLog(row->second->Log);
-            changed = true;
+            events.TaskChanged(id);
             ++i;
             continue;
         }
@@ -169,11 +160,10 @@ void TConvertingNode::FollowOtherCopies() {
         }
         if (row == unfinished.end()) {
             // Finished there (filed in its history category) or deleted there.
-            if (shown)
-                list_view_->RowRemoved(task);
+            events.TaskRemoved(id);
             TakeTask(task);
             if (std::optional<TStoredTask> filed = tree_->Store().LoadTask(id); filed && !filed->Converting)
-                tree_->View().TaskFiledElsewhere(id, filed->CategoryId);
+                events.TaskFiled(id, filed->CategoryId);
             continue;
         }
         // Its run ended there unfinished (stopped, failed or killed): a restored task of this
@@ -181,18 +171,16 @@ void TConvertingNode::FollowOtherCopies() {
         task->SetElsewhere(std::nullopt);
         task->SetStatus(TConversionSettings::stError);
         ReadRow(*task, *row->second);
-        changed = true;
+        events.TaskChanged(id);
+        events.TaskLogChanged(id);
         ++i;
     }
     for (const TStoredTask& row : rows) {
         if (listed.count(row.ID) || !locks->LockedElsewhere(row.ID))
             continue;
-        TAVTask* task = AppendTask(TaskFromRow(row));
-        if (shown)
-            list_view_->RowAdded(task);
+        AppendTask(TaskFromRow(row));
+        events.TaskAdded(row.ID);
     }
-    if (changed && shown)
-        list_view_->ListRepainted();
 }
 
 std::vector<TAVTask*> TConvertingNode::ActiveTasks() const {
@@ -211,7 +199,7 @@ std::vector<TAVTask*> TConvertingNode::ActiveTasks() const {
 }
 
 TAVTask* TConvertingNode::NewConversion(const TConversionSettings& settings, TSemaphore* sem) {
-    auto owned = std::make_unique<TConvertingTask>(tree_, settings, list_view_);
+    auto owned = std::make_unique<TConvertingTask>(tree_, settings);
     TAVTask* task = owned.get();
     task->SetCategory(this);
     task->SetCategoryId(settings.CategoryId());
@@ -228,15 +216,13 @@ TAVTask* TConvertingNode::NewConversion(const TConversionSettings& settings, TSe
     if (locks)
         locks->Lock(task->ID()); // a fresh id: nobody else can hold it
     AppendTask(std::move(owned));
-    if (IsSelected() && list_view_)
-        list_view_->RowAdded(task);
+    tree_->Events().TaskAdded(task->ID());
     try {
         task->Start(sem);
     } catch (...) {
         // A request that cannot even start leaves nothing behind.
         const std::int64_t id = task->ID();
-        if (IsSelected() && list_view_)
-            list_view_->RowRemoved(task);
+        tree_->Events().TaskRemoved(id);
         TakeTask(task);
         try {
             tree_->Store().DeleteTask(id);
@@ -262,35 +248,39 @@ std::vector<TColumn> TConvertedNode::Columns() {
             {"目标输出配置", 100}, {"时长", 60},  {"日期", 120}};
 }
 
-void TConvertedNode::LoadTaskList(TTaskView* list) {
-    list_view_ = list;
-    ReplaceColumns(list, Columns());
-    LoadConvertedTask();
-    for (const auto& task : Tasks())
-        list->RowAdded(task.get());
+void TConvertedNode::LoadTasks() {
+    ClearTasks();
+    for (const TStoredTask& row : tree_->Store().LoadConvertedTask(category_id_))
+        AppendTask(TaskFromRow(row));
 }
 
-void TConvertedNode::LoadConvertedTask() {
-    ClearTasks();
-    for (const TStoredTask& row : tree_->Store().LoadConvertedTask(category_id_)) {
-        auto task = std::make_unique<TConvertingTask>(tree_, list_view_);
-        task->SetID(row.ID);
-        task->SetDate(row.ConvertedDate);
-        task->SetCategoryId(category_id_);
-        task->SetStatus(TConversionSettings::stFinished);
-        task->SetCategory(this);
-        task->SetIsConverted(true);
-        try {
-            TPersistentManager::ReadConvertSettings(task->Settings(), row.ConvertSettings);
-        } catch (const std::exception& e) {
-            task->SetRequestError(QString::fromStdString(e.what()));
-            task->AddLogLine(QStringLiteral("The stored request cannot be read: ") +
-                             QString::fromStdString(e.what()));
-            TPersistentManager::ReadConvertSettingsForDisplay(task->Settings(), row.ConvertSettings);
-        }
-        task->SetLogText(row.Log + task->LogText());
-        AppendTask(std::move(task));
+TAVTask* TConvertedNode::OpenTask(std::int64_t id) {
+    if (TAVTask* task = FindTask(id))
+        return task;
+    const auto row = tree_->Store().LoadTask(id);
+    if (!row || row->Converting || row->CategoryId != category_id_)
+        return nullptr;
+    return AppendTask(TaskFromRow(*row));
+}
+
+std::unique_ptr<TAVTask> TConvertedNode::TaskFromRow(const TStoredTask& row) {
+    auto task = std::make_unique<TConvertingTask>(tree_);
+    task->SetID(row.ID);
+    task->SetDate(row.ConvertedDate);
+    task->SetCategoryId(category_id_);
+    task->SetStatus(TConversionSettings::stFinished);
+    task->SetCategory(this);
+    task->SetIsConverted(true);
+    try {
+        TPersistentManager::ReadConvertSettings(task->Settings(), row.ConvertSettings);
+    } catch (const std::exception& e) {
+        task->SetRequestError(QString::fromStdString(e.what()));
+        task->AddLogLine(QStringLiteral("The stored request cannot be read: ") +
+                         QString::fromStdString(e.what()));
+        TPersistentManager::ReadConvertSettingsForDisplay(task->Settings(), row.ConvertSettings);
     }
+    task->SetLogText(row.Log + task->LogText());
+    return task;
 }
 
 void TConvertedNode::DeleteChildrens() {

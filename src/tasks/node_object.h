@@ -1,12 +1,13 @@
 #pragma once
 // The objects behind the tree and the task list: the task list node ("任务列表", the unfinished
 // tasks), one node per history category, and the tasks (av_task.h). Nodes form the tree
-// themselves (parent and owned children); the views learn about changes through TTaskView.
-// Main thread only.
-#include "tasks/task_view.h"
+// themselves (parent and owned children); the front ends learn about changes through TTaskEvents,
+// by task id, and read what they show through the queries here. Main thread only.
+#include "tasks/task_events.h"
 
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,10 +32,6 @@ public:
     ~TNodeObject() override;
 
     TTaskTree* Tree() const { return tree_; }
-    // The task list view this object last filled.
-    TTaskView* ListView() const { return list_view_; }
-    void SetListView(TTaskView* view) { list_view_ = view; }
-    TTaskView* InfoView() const { return info_view_; }
 
     // The tree: the parent node (null at the top level) and the children, owned.
     TNodeObject* Parent() const { return parent_; }
@@ -44,6 +41,8 @@ public:
 
     // The tasks of this tree entry, owned.
     const std::vector<std::unique_ptr<TAVTask>>& Tasks() const { return tasks_; }
+    // The task with store id `id` among them, or null.
+    TAVTask* FindTask(std::int64_t id) const;
     TAVTask* AppendTask(std::unique_ptr<TAVTask> task);
     // Hands a task over (null when it is not in this list).
     std::unique_ptr<TAVTask> TakeTask(TAVTask* task);
@@ -55,19 +54,9 @@ public:
     virtual QString GetInformation() const { return {}; }
     virtual QString GetCaption(int column) const = 0;
     virtual int GetImageIndex() const { return -1; }
-    // Fills the task list: the default only remembers the view.
-    virtual void LoadTaskList(TTaskView* list) { list_view_ = list; }
-    virtual void LoadTaskInfo(TTaskView* info) { info_view_ = info; }
-
-    // This node is the selected tree entry.
-    bool IsSelected() const;
 
 protected:
-    void ReplaceColumns(TTaskView* list, const std::vector<TColumn>& columns);
-
     TTaskTree* const tree_;
-    TTaskView* list_view_ = nullptr;
-    TTaskView* info_view_ = nullptr;
 
 private:
     TNodeObject* parent_ = nullptr;
@@ -87,9 +76,9 @@ public:
     void Delete(bool, bool) override {}
     QString GetCaption(int) const override { return QStringLiteral("任务列表"); }
     int GetImageIndex() const override { return 0; }
-    // Replaces the columns and rows; the unfinished tasks are read from the store on the first
-    // call only (restored as failed).
-    void LoadTaskList(TTaskView* list) override;
+    // Reads the unfinished tasks from the store, on the first call only (restored as failed, or
+    // showing another running copy's run).
+    void Load();
     bool Loaded() const { return loaded_; }
     // The tasks of this process that convert, wait for a slot or are paused.
     std::vector<TAVTask*> ActiveTasks() const;
@@ -97,13 +86,13 @@ public:
     // Brings the list up to date with the other running copies of the programs on the same store
     // (another window, vconv): a task one of them converts joins the list with that copy's
     // figures and log; one that finished there leaves it for its history category
-    // (TTaskView::TaskFiledElsewhere); one whose run ended there unfinished stays as a restored
+    // (TTaskEvents::TaskRemoved, then TaskFiled); one whose run ended there unfinished stays as a restored
     // task. Needs the task locks; does nothing before the list was first loaded. The desktop
     // program calls it about once a second.
     void FollowOtherCopies();
 
-    // A new request: creates the task (with a copy of `settings`), shows its row when this node
-    // is selected, starts it with `sem` and records it in the store. Returns the task, owned here.
+    // A new request: records it in the store, creates the task (with a copy of `settings`),
+    // tells TaskAdded and starts it with `sem`. Returns the task, owned here.
     TAVTask* NewConversion(const TConversionSettings& settings, TSemaphore* sem);
 
 private:
@@ -133,14 +122,18 @@ public:
     void Delete(bool, bool) override {}
     QString GetCaption(int) const override { return category_; }
     int GetImageIndex() const override { return 1; }
-    // Replaces the columns and rows with the category's finished tasks, read again every time.
-    void LoadTaskList(TTaskView* list) override;
+    // Replaces the tasks with the category's finished tasks, all of them, read again every time
+    // (the desktop list reads a category a page at a time instead: history_rows.h).
+    void LoadTasks();
+    // The finished task `id` of this category, read from the store when it is not loaded yet;
+    // null when the store has no such finished task here.
+    TAVTask* OpenTask(std::int64_t id);
     // Deletes this category and every category below it from the store, with their finished
     // tasks (never files). The nodes stay in the tree; the caller removes them.
     void DeleteChildrens();
 
 private:
-    void LoadConvertedTask();
+    std::unique_ptr<TAVTask> TaskFromRow(const TStoredTask& row);
 
     int category_id_ = 0;
     QString category_;

@@ -24,7 +24,8 @@
 
 namespace vc {
 
-TaskSession::TaskSession(TTaskView& view, TaskSessionSetup setup) : view_(view), setup_(std::move(setup)) {
+TaskSession::TaskSession(TTaskEvents& events, TaskSessionSetup setup)
+    : events_(events), setup_(std::move(setup)) {
     if (setup_.message_sink)
         previous_sink_ = InstallMessageSink(setup_.message_sink);
     try {
@@ -33,7 +34,7 @@ TaskSession::TaskSession(TTaskView& view, TaskSessionSetup setup) : view_(view),
         locks_ = std::make_unique<TaskLocks>(TaskLocks::DefaultFolder());
         store_ = std::make_unique<TPersistentManager>(TAVConfiguration::GetAppDataFolder(),
                                                       AVConfiguration().OutputFolder());
-        tree_ = std::make_unique<TTaskTree>(*store_, view_);
+        tree_ = std::make_unique<TTaskTree>(*store_, events_);
         tree_->SetLocks(locks_.get());
         if (!setup_.shutdown)
             logind_ = std::make_unique<LogindShutdown>();
@@ -95,8 +96,7 @@ void TaskSession::SweepAbandonedOutputs() {
 
 TConvertingNode& TaskSession::Converting() {
     TConvertingNode& node = tree_->ConvertingNode();
-    if (!node.Loaded())
-        node.LoadTaskList(&view_);
+    node.Load();
     return node;
 }
 
@@ -169,7 +169,53 @@ TAVTask* TaskSession::FindAnyTask(std::int64_t id) {
         return nullptr;
     TConvertedNode* category = tree_->FindCategory(row->CategoryId);
     // The one task, not its whole category.
-    return category ? OpenHistoryTask(*category, id) : nullptr;
+    return category ? category->OpenTask(id) : nullptr;
+}
+
+QStringList TaskSession::StartTasks(const std::vector<std::int64_t>& ids) {
+    QStringList errors;
+    for (std::int64_t id : ids) {
+        TAVTask* task = FindUnfinished(id);
+        if (!task || !task->CanStart())
+            continue;
+        try {
+            if (task->Status() == TConversionSettings::stPaused)
+                task->Resume();
+            else
+                task->Start(Slots());
+        } catch (const std::exception& e) {
+            errors << QString::fromStdString(e.what());
+        }
+    }
+    return errors;
+}
+
+void TaskSession::PauseTasks(const std::vector<std::int64_t>& ids) {
+    for (std::int64_t id : ids)
+        if (TAVTask* task = FindUnfinished(id); task && task->CanPause())
+            task->Pause();
+}
+
+void TaskSession::StopTasks(const std::vector<std::int64_t>& ids) {
+    for (std::int64_t id : ids)
+        if (TAVTask* task = FindUnfinished(id); task && task->CanStop())
+            task->Stop();
+}
+
+QStringList TaskSession::DeleteTasks(const std::vector<std::int64_t>& ids, bool delete_source,
+                                     bool delete_target) {
+    QStringList errors;
+    for (std::int64_t id : ids) {
+        TAVTask* task = FindAnyTask(id);
+        if (!task)
+            continue;
+        try {
+            task->Delete(delete_source, delete_target); // frees the task
+        } catch (const std::exception& e) {
+            errors << QString::fromStdString(e.what());
+        }
+    }
+    return errors;
 }
 
 } // namespace vc

@@ -2,8 +2,9 @@
 // What a front end holds to work with tasks: the configuration (loaded at the start, saved at the
 // end), the task store, the task tree, the conversion-slot pool and the per-task locks shared with
 // other running copies. vconv and the desktop program each make one on the main thread and hand
-// it their view of the tree; messages go to the current message sink. Main thread only.
+// it their receiver of the task layer's events; messages go to the current message sink. Main thread only.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ class TPersistentManager;
 class SlotLimit;
 class TSemaphore;
 class TTaskTree;
-class TTaskView;
+class TTaskEvents;
 class TaskLocks;
 struct TBatchItem;
 
@@ -47,9 +48,9 @@ class TaskSession {
 public:
     // Loads the configuration (a damaged file is set aside with a warning), opens the store,
     // builds the category tree and sweeps killed runs' temporary files beside unfinished tasks'
-    // targets. Throws vc::Error when the store cannot be opened. `view` must
+    // targets. Throws vc::Error when the store cannot be opened. `events` must
     // outlive the session.
-    explicit TaskSession(TTaskView& view, TaskSessionSetup setup = {});
+    explicit TaskSession(TTaskEvents& events, TaskSessionSetup setup = {});
     // Ends every task's run (waiting for the workers), gives the locks back and saves the
     // configuration (a failure is shown as a warning).
     ~TaskSession();
@@ -58,7 +59,7 @@ public:
 
     TPersistentManager& Store() { return *store_; }
     TTaskTree& Tree() { return *tree_; }
-    TTaskView& View() { return view_; }
+    TTaskEvents& Events() { return events_; }
     TaskLocks& Locks() { return *locks_; }
     // The unfinished tasks, read from the store (restored as failed) on first use.
     TConvertingNode& Converting();
@@ -77,6 +78,18 @@ public:
     // each writing its item's target. A file whose task cannot start has the reason in its entry;
     // the others go on.
     std::vector<TBatchStart> NewBatch(const TConversionSettings& batch, const std::vector<TBatchItem>& plan);
+    // --- what a front end does to the tasks the user chose, by store id ------------------------
+    // Each acts on the tasks of `ids` the action applies to (TAVTask::CanStart and the others)
+    // and leaves the rest; an id of no task is passed over. Start resumes a paused task and
+    // starts a failed or stopped one again; it returns why each task that could not start did
+    // not, a line each, and the others go on.
+    QStringList StartTasks(const std::vector<std::int64_t>& ids);
+    void PauseTasks(const std::vector<std::int64_t>& ids);
+    void StopTasks(const std::vector<std::int64_t>& ids);
+    // Deletes the tasks, unfinished or finished (a converting, waiting or paused one is stopped
+    // first) with the files chosen (TAVTask::Delete); returns why each that stayed did, a line each.
+    QStringList DeleteTasks(const std::vector<std::int64_t>& ids, bool delete_source, bool delete_target);
+
     // An unfinished task by its store id, or null.
     TAVTask* FindUnfinished(std::int64_t id);
     // An unfinished task, or a finished one loaded with its history category; null when none.
@@ -87,7 +100,7 @@ private:
     // targets.
     void SweepAbandonedOutputs();
 
-    TTaskView& view_;
+    TTaskEvents& events_;
     TaskSessionSetup setup_;
     MessageSink* previous_sink_ = nullptr;
     std::unique_ptr<SystemShutdown> logind_; // the default shutdown

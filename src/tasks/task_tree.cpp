@@ -9,8 +9,8 @@
 
 namespace vc {
 
-TTaskTree::TTaskTree(TPersistentManager& store, TTaskView& view)
-    : store_(store), view_(view), converting_(std::make_unique<TConvertingNode>(this)) {}
+TTaskTree::TTaskTree(TPersistentManager& store, TTaskEvents& events)
+    : store_(store), events_(events), converting_(std::make_unique<TConvertingNode>(this)) {}
 
 TTaskTree::~TTaskTree() {
     categories_.clear();
@@ -86,14 +86,24 @@ void TTaskTree::UpdateCategory(TConvertedNode* node, const QString& category, co
 
 void TTaskTree::DeleteCategory(TConvertedNode* node) {
     node->DeleteChildrens();
-    if (view_.SelectedNode() == node)
-        view_.ListCleared();
     RemoveCategoryNode(node);
 }
+
+namespace {
+
+void TellRemoved(TTaskEvents& events, const TConvertedNode& node) {
+    for (const auto& child : node.Children())
+        if (const auto* category = dynamic_cast<const TConvertedNode*>(child.get()))
+            TellRemoved(events, *category);
+    events.CategoryRemoved(node.CategoryId());
+}
+
+} // namespace
 
 void TTaskTree::RemoveCategoryNode(TConvertedNode* node) {
     if (!node)
         return;
+    TellRemoved(events_, *node);
     if (TNodeObject* parent = node->Parent()) {
         parent->TakeChild(node);
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The tree of the task layer: the task list node and the history categories, with what every
-// node shares: the store, the view, the shutdown and the per-task locks. Main thread only.
+// node shares: the store, the front end's events, the shutdown and the per-task locks. Main thread only.
 #include "tasks/node_object.h"
 
 #include <QString>
@@ -15,13 +15,13 @@ class TaskLocks;
 
 class TTaskTree {
 public:
-    TTaskTree(TPersistentManager& store, TTaskView& view);
+    TTaskTree(TPersistentManager& store, TTaskEvents& events);
     ~TTaskTree();
     TTaskTree(const TTaskTree&) = delete;
     TTaskTree& operator=(const TTaskTree&) = delete;
 
     TPersistentManager& Store() const { return store_; }
-    TTaskView& View() const { return view_; }
+    TTaskEvents& Events() const { return events_; }
 
     TConvertingNode& ConvertingNode() const { return *converting_; }
     // The top-level categories (the root category among them), built by LoadCategories.
@@ -29,7 +29,8 @@ public:
     // Builds the category tree from the store, from the top level down (replacing a previous one).
     void LoadCategories();
     TConvertedNode* FindCategory(int category_id) const;
-    // Removes a category node (with its children) from the tree; the store is not touched.
+    // Removes a category node (with its children) from the tree, telling CategoryRemoved for each;
+    // the store is not touched.
     void RemoveCategoryNode(TConvertedNode* node);
     // A new category under `parent` (null: the top level), in the store and in the tree.
     TConvertedNode* AddCategory(const QString& category, const QString& folder, TConvertedNode* parent);
@@ -56,7 +57,7 @@ private:
     bool shutdown_requested_ = false;
     TaskLocks* locks_ = nullptr;
     TPersistentManager& store_;
-    TTaskView& view_;
+    TTaskEvents& events_;
     std::unique_ptr<TConvertingNode> converting_;
     std::vector<std::unique_ptr<TConvertedNode>> categories_;
 };

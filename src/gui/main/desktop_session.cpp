@@ -5,7 +5,7 @@
 
 namespace vc::gui {
 
-TDesktopSession::TDesktopSession(TTaskView& view, SystemShutdown* shutdown) {
+TDesktopSession::TDesktopSession(TTaskEvents& view, SystemShutdown* shutdown) {
     TaskSessionSetup setup;
     const QByteArray pool = qgetenv("VCONV_SLOT_POOL");
     if (!pool.isEmpty())

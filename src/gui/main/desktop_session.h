@@ -10,7 +10,7 @@ class TaskSession;
 class TPersistentManager;
 class TSemaphore;
 class TTaskTree;
-class TTaskView;
+class TTaskEvents;
 } // namespace vc
 
 namespace vc::gui {
@@ -20,7 +20,7 @@ public:
     // Opens the session shown through `view`. A store that cannot be opened leaves it without
     // one: StoreError() tells why, Tree() is null. The slot pool is "ThreadSem" unless
     // VCONV_SLOT_POOL names another (VCONV_SLOTS its size when it is made), as for vconv.
-    TDesktopSession(TTaskView& view, SystemShutdown* shutdown);
+    TDesktopSession(TTaskEvents& view, SystemShutdown* shutdown);
     // Ends every task's run (waiting for the workers) and saves the configuration.
     ~TDesktopSession();
     TDesktopSession(const TDesktopSession&) = delete;

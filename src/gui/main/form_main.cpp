@@ -43,19 +43,6 @@ namespace vc::gui {
 
 namespace {
 
-// A task Stop acts on: converting, waiting for a slot, or paused.
-bool IsActive(TAVTaskStatus status) {
-    return status == TConversionSettings::stRunning || status == TConversionSettings::stWaiting ||
-           status == TConversionSettings::stPaused;
-}
-
-// A task Start acts on: a failed one is started again, a paused one resumed.
-bool IsStartable(const TAVTask* task) {
-    const TAVTaskStatus status = task->Status();
-    return !task->IsConverted() && !task->RunsElsewhere() &&
-           (status == TConversionSettings::stPaused || status == TConversionSettings::stError);
-}
-
 // A finished task with an output named: opening or showing it says so when the file is gone.
 bool HasOutput(const TAVTask* task) {
     return task && task->IsConverted() && !task->Settings().TargetFile().trimmed().isEmpty();
@@ -143,7 +130,7 @@ TFormMain::~TFormMain() {
     if (explorer_->selectionModel())
         disconnect(explorer_->selectionModel(), nullptr, this, nullptr);
     disconnect(list_, nullptr, this, nullptr);
-    list_model_->ListCleared();
+    list_model_->Show(nullptr);
     history_model_->Clear();
     explorer_->setModel(nullptr);
     session_.reset();
@@ -335,34 +322,42 @@ TNodeObject* TFormMain::SelectedNode() const {
     return tree_model_ ? tree_model_->NodeAt(explorer_->currentIndex()) : nullptr;
 }
 
-TAVTask* TFormMain::SelectedTask() const {
+std::int64_t TFormMain::IdAt(int row) const {
+    return list_->ShowsHistory() ? history_model_->IdAt(row) : list_model_->IdAt(row);
+}
+
+std::int64_t TFormMain::FocusedId() const {
     const QModelIndex current = list_->currentIndex();
-    return current.isValid() ? TaskAt(current.row()) : nullptr;
+    return current.isValid() ? IdAt(current.row()) : 0;
 }
 
-std::vector<TAVTask*> TFormMain::SelectedTasks() const {
-    std::vector<TAVTask*> tasks;
+std::vector<std::int64_t> TFormMain::SelectedIds() const {
+    std::vector<std::int64_t> ids;
     for (int row : list_->SelectedRows())
-        if (TAVTask* task = TaskAt(row))
-            tasks.push_back(task);
-    return tasks;
+        if (const std::int64_t id = IdAt(row); id > 0)
+            ids.push_back(id);
+    return ids;
 }
 
-TAVTask* TFormMain::TaskAt(int row) const {
-    if (!list_->ShowsHistory())
-        return list_model_->TaskAt(row);
-    return HistoryTask(history_model_->IdAt(row));
-}
-
-TAVTask* TFormMain::HistoryTask(std::int64_t id) const {
+TAVTask* TFormMain::TaskOf(std::int64_t id) const {
+    if (id <= 0)
+        return nullptr;
+    if (!list_->ShowsHistory()) {
+        TTaskTree* tree = session_->Tree();
+        return tree ? tree->ConvertingNode().FindTask(id) : nullptr;
+    }
     TConvertedNode* category = FocusedCategory();
-    if (!category || id <= 0 || category->CategoryId() != history_model_->CategoryId())
+    if (!category || category->CategoryId() != history_model_->CategoryId())
         return nullptr;
     try {
-        return OpenHistoryTask(*category, id);
+        return category->OpenTask(id);
     } catch (const std::exception&) {
         return nullptr; // a store that cannot be read now: the row shows, its task does not open
     }
+}
+
+TAVTask* TFormMain::TaskAt(int row) const {
+    return TaskOf(IdAt(row));
 }
 
 TConvertedNode* TFormMain::FocusedCategory() const {
@@ -371,67 +366,70 @@ TConvertedNode* TFormMain::FocusedCategory() const {
 
 void TFormMain::TreeSelectionChanged(const QModelIndex& current) {
     TNodeObject* node = tree_model_ ? tree_model_->NodeAt(current) : nullptr;
-    if (!node) {
-        ListCleared();
-        UpdateActions();
-        return;
-    }
     if (auto* category = dynamic_cast<TConvertedNode*>(node); category && session_->Store()) {
         // A history category: its first page, the rest as the list scrolls. Its tasks are read
         // when a row is opened; what was opened when it was shown before is read again.
-        list_model_->ListCleared();
+        list_model_->Show(nullptr);
         category->ClearTasks();
-        category->SetListView(this);
         list_->ShowHistory();
         BusyCursor busy;
         Guarded([&] { history_model_->ShowCategory(*session_->Store(), category->CategoryId()); });
-    } else {
+    } else if (auto* converting = dynamic_cast<TConvertingNode*>(node); converting && session_->Session()) {
         history_model_->Clear();
         list_->ShowTaskList();
-        Guarded([&] { node->LoadTaskList(this); });
+        Guarded([&] { session_->Session()->Converting(); }); // read from the store the first time
+        list_model_->Show(converting);
+    } else {
+        list_model_->Show(nullptr);
+        history_model_->Clear();
     }
     list_->ApplyColumnWidths();
     ListSelectionChanged();
 }
 
 void TFormMain::ListSelectionChanged() {
-    if (TAVTask* task = SelectedTask())
-        Guarded([&] { task->LoadTaskInfo(this); });
-    else
-        info_->ShowLog({});
+    ShowFocusedLog();
     UpdateActions();
 }
 
-// --- TTaskView --------------------------------------------------------------------------------
-
-void TFormMain::ListColumnsReplaced(const std::vector<TColumn>& columns) {
-    list_model_->ListColumnsReplaced(columns);
+void TFormMain::ShowFocusedLog() {
+    const TAVTask* task = TaskOf(FocusedId());
+    info_->ShowLog(task ? task->Log() : QStringList{});
 }
 
-void TFormMain::ListCleared() {
-    list_model_->ListCleared();
-    history_model_->Clear();
+// --- the task layer's events ------------------------------------------------------------------
+
+void TFormMain::TaskAdded(std::int64_t id) {
+    list_model_->TaskAdded(id);
 }
 
-void TFormMain::RowAdded(TAVTask* task) {
-    // A task finished into the history category shown joins it there by its ID.
-    if (list_->ShowsHistory()) {
-        if (task && task->IsConverted() && task->CategoryId() == history_model_->CategoryId())
-            Guarded([&] { history_model_->TaskFiled(task->ID()); });
-        return;
-    }
-    list_model_->RowAdded(task);
+void TFormMain::TaskChanged(std::int64_t id) {
+    list_model_->TaskChanged(id);
+    // The actions follow the focused task's state (a run that ends, a wait that becomes a run).
+    if (id == FocusedId() || list_->SelectedRows().size() > 1)
+        UpdateActionsSoon();
 }
 
-void TFormMain::RowRemoved(TAVTask* task) {
-    list_model_->RowRemoved(task);
-    if (task && list_->ShowsHistory())
-        history_model_->TaskRemoved(task->ID());
+void TFormMain::TaskLogChanged(std::int64_t id) {
+    if (id == FocusedId())
+        ShowFocusedLog();
 }
 
-void TFormMain::TaskFiledElsewhere(std::int64_t id, int category_id) {
+void TFormMain::TaskRemoved(std::int64_t id) {
+    list_model_->TaskRemoved(id);
+    if (list_->ShowsHistory())
+        history_model_->TaskRemoved(id);
+}
+
+void TFormMain::TaskFiled(std::int64_t id, int category_id) {
+    // A task finished into the history category shown joins it there by its id.
     if (list_->ShowsHistory() && category_id == history_model_->CategoryId())
         Guarded([&] { history_model_->TaskFiled(id); });
+}
+
+void TFormMain::CategoryRemoved(int category_id) {
+    if (list_->ShowsHistory() && category_id == history_model_->CategoryId())
+        history_model_->Clear();
 }
 
 void TFormMain::FollowOtherCopies() {
@@ -446,14 +444,6 @@ void TFormMain::FollowOtherCopies() {
     UpdateActions();
 }
 
-void TFormMain::ListRepainted() {
-    list_model_->ListRepainted();
-}
-
-void TFormMain::LogShown(const QStringList& lines) {
-    info_->ShowLog(lines);
-}
-
 void TFormMain::ShowCompletionAlert(const QString& target_file) {
     // Raised inside a converter's event: shown once that event is over.
     QMetaObject::invokeMethod(
@@ -465,26 +455,40 @@ void TFormMain::ShowCompletionAlert(const QString& target_file) {
         Qt::QueuedConnection);
 }
 
+void TFormMain::UpdateActionsSoon() {
+    if (actions_update_posted_)
+        return;
+    actions_update_posted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            actions_update_posted_ = false;
+            UpdateActions();
+        },
+        Qt::QueuedConnection);
+}
+
 // --- enabling ---------------------------------------------------------------------------------
 
 void TFormMain::UpdateActions() {
-    const TAVTask* focused = SelectedTask();
+    const std::int64_t focused = FocusedId();
     // History rows are never started, paused or stopped: their tasks are read from the store only
     // when one is looked at alone.
     const QList<int> rows = list_->SelectedRows();
-    std::vector<TAVTask*> selected;
-    if (!list_->ShowsHistory())
-        selected = SelectedTasks();
-    else if (TAVTask* task = rows.size() == 1 ? TaskAt(rows.first()) : nullptr)
+    std::vector<const TAVTask*> selected;
+    if (!list_->ShowsHistory()) {
+        for (std::int64_t id : SelectedIds())
+            if (const TAVTask* task = TaskOf(id))
+                selected.push_back(task);
+    } else if (const TAVTask* task = rows.size() == 1 ? TaskAt(rows.first()) : nullptr) {
         selected.push_back(task);
-    actStartTask->setEnabled(std::any_of(selected.begin(), selected.end(), IsStartable));
-    // Another running copy's task is paused and stopped there.
-    actPauseTask->setEnabled(std::any_of(selected.begin(), selected.end(), [](const TAVTask* t) {
-        return !t->RunsElsewhere() && t->Status() == TConversionSettings::stRunning;
-    }));
-    actStopTask->setEnabled(std::any_of(selected.begin(), selected.end(), [](const TAVTask* t) {
-        return !t->RunsElsewhere() && IsActive(t->Status());
-    }));
+    }
+    auto any = [&selected](bool (TAVTask::*can)() const) {
+        return std::any_of(selected.begin(), selected.end(), [can](const TAVTask* t) { return (t->*can)(); });
+    };
+    actStartTask->setEnabled(any(&TAVTask::CanStart));
+    actPauseTask->setEnabled(any(&TAVTask::CanPause));
+    actStopTask->setEnabled(any(&TAVTask::CanStop));
 
     const TAVTask* single = rows.size() == 1 && selected.size() == 1 ? selected.front() : nullptr;
     actDelTask->setEnabled(!rows.isEmpty());
@@ -503,7 +507,7 @@ void TFormMain::UpdateActions() {
     actCategoryProp->setEnabled(category);
     actDelCategory->setEnabled(category && !category->IsRoot());
 
-    actClearLog->setEnabled(focused && !info_->LogLines().isEmpty());
+    actClearLog->setEnabled(focused > 0 && !info_->LogLines().isEmpty());
     actNewConversion->setEnabled(session_->Tree());
     actNewBatch->setEnabled(session_->Tree());
 }
@@ -571,40 +575,29 @@ void TFormMain::AddBatch(const TConversionSettings& settings) {
 
 void TFormMain::StartTask() {
     // Every selected task that can start; one that cannot is named and the others go on.
-    QStringList errors;
-    for (TAVTask* task : SelectedTasks()) {
-        if (!IsStartable(task))
-            continue;
-        try {
-            if (task->Status() == TConversionSettings::stPaused)
-                task->Resume();
-            else
-                task->Start(session_->Slots());
-        } catch (const std::exception& e) {
-            errors << QString::fromStdString(e.what());
-        }
+    if (TaskSession* session = session_->Session()) {
+        const QStringList errors = session->StartTasks(SelectedIds());
+        if (!errors.isEmpty())
+            ShowErrorMessage(errors.join('\n').toStdString());
     }
-    if (!errors.isEmpty())
-        ShowErrorMessage(errors.join('\n').toStdString());
     UpdateActions();
 }
 
 void TFormMain::PauseTask() {
-    for (TAVTask* task : SelectedTasks())
-        if (task->Status() == TConversionSettings::stRunning)
-            task->Pause();
+    if (TaskSession* session = session_->Session())
+        session->PauseTasks(SelectedIds());
     UpdateActions();
 }
 
 void TFormMain::StopTask() {
-    for (TAVTask* task : SelectedTasks())
-        if (IsActive(task->Status()))
-            task->Stop();
+    if (TaskSession* session = session_->Session())
+        session->StopTasks(SelectedIds());
     UpdateActions();
 }
 
 void TFormMain::DeleteTasks() {
-    if (SelectedTasks().empty())
+    TaskSession* session = session_->Session();
+    if (!session || SelectedIds().empty())
         return;
     TDeleteChoice choice;
     if (!RunDeleteDialog(this, choice))
@@ -612,19 +605,20 @@ void TFormMain::DeleteTasks() {
     // The dialog ran an event loop: read the selection again. A task that converts, waits or is
     // paused is stopped first (Delete waits for its run to end), then deleted with its files as
     // chosen.
-    for (TAVTask* task : SelectedTasks())
-        Guarded([&] { task->Delete(choice.delete_source, choice.delete_target); });
+    const QStringList errors = session->DeleteTasks(SelectedIds(), choice.delete_source, choice.delete_target);
+    if (!errors.isEmpty())
+        ShowErrorMessage(errors.join('\n').toStdString());
     UpdateActions();
 }
 
 void TFormMain::OpenSource() {
-    if (TAVTask* task = SelectedTask(); task && task->CanOpenSource())
+    if (TAVTask* task = TaskOf(FocusedId()); task && task->CanOpenSource())
         OpenDocument(task->Settings().SourceFiles().first());
 }
 
 void TFormMain::OpenConverted() {
     // The desktop's player for the file.
-    if (TAVTask* task = SelectedTask(); HasOutput(task)) {
+    if (TAVTask* task = TaskOf(FocusedId()); HasOutput(task)) {
         const QString file = task->Settings().TargetFile().trimmed();
         if (!task->ConvertedIsValid())
             SayGone(tr("转换后的文件已不存在:\n%1").arg(QDir::toNativeSeparators(file)));
@@ -635,7 +629,7 @@ void TFormMain::OpenConverted() {
 }
 
 void TFormMain::ExploreConverted() {
-    TAVTask* task = SelectedTask();
+    TAVTask* task = TaskOf(FocusedId());
     if (!HasOutput(task))
         return;
     const QString file = task->Settings().TargetFile().trimmed();
@@ -646,7 +640,7 @@ void TFormMain::ExploreConverted() {
 }
 
 void TFormMain::ConvertAgain() {
-    TAVTask* task = SelectedTask();
+    TAVTask* task = TaskOf(FocusedId());
     if (!task || !task->IsConverted() || !session_->Session())
         return;
     // The wizard runs its own loop: the history row's task may be read again meanwhile, so the
@@ -660,7 +654,7 @@ void TFormMain::ConvertAgain() {
 }
 
 void TFormMain::ClearLog() {
-    if (TAVTask* task = SelectedTask())
+    if (TAVTask* task = TaskOf(FocusedId()))
         Guarded([&] { task->ClearLog(); });
     info_->FlushLog();
     UpdateActions();

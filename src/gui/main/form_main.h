@@ -2,20 +2,25 @@
 // The main window: the category tree on the left, the task list and the focused task's log on
 // the right, the menus, the tool bar and the actions on tasks and categories.
 //
-// It is the task layer's view (TTaskView): the list's rows go to the task list model, the log to
-// the information frame, the completion alert to the desktop alert; the selection is read from
-// the two views. All of it on the main thread.
-#include "tasks/task_view.h"
+// It receives the task layer's events (TTaskEvents) and passes them to the task list model and
+// the history model, which keep their rows by task id; the focused task's log goes to the
+// information frame, the completion alert to the desktop alert. The selection is the window's
+// own: the actions hand the task layer the ids of the selected rows. All of it on the main thread.
+#include "tasks/task_events.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QTimer;
 
 namespace vc {
 class SystemShutdown;
+class TAVTask;
+class TNodeObject;
 class TConversionSettings;
 class TConvertedNode;
 } // namespace vc
@@ -31,7 +36,7 @@ class TShutdownCountdown;
 class THistoryListModel;
 class TTaskListModel;
 
-class TFormMain : public QMainWindow, public TTaskView {
+class TFormMain : public QMainWindow, public TTaskEvents {
     Q_OBJECT
 
 public:
@@ -82,24 +87,23 @@ public:
     THistoryListModel* HistoryModel() const { return history_model_; }
     // The task of a row of the list shown: an unfinished task, or a history row's task read
     // whole from the store (kept by its category until the category is shown again). Null out
-    // of range.
+    // of range. Read afresh at every call: the window keeps ids, not tasks.
     TAVTask* TaskAt(int row) const;
+    // The selected tree entry: the task list node or a history category; null when none.
+    TNodeObject* SelectedNode() const;
     TCategoryTreeModel* TreeModel() const { return tree_model_; }
     QMenu* TaskMenu() const { return pmTasks; }
     QMenu* CategoryMenu() const { return pmConverted; }
     // The categories' popup for the node at a tree position (null for the task list entry).
     QMenu* PopupMenuFor(const QModelIndex& tree_index) const;
 
-    // TTaskView
-    TNodeObject* SelectedNode() const override;
-    TAVTask* SelectedTask() const override;
-    void ListColumnsReplaced(const std::vector<TColumn>& columns) override;
-    void ListCleared() override;
-    void RowAdded(TAVTask* task) override;
-    void RowRemoved(TAVTask* task) override;
-    void ListRepainted() override;
-    void TaskFiledElsewhere(std::int64_t id, int category_id) override;
-    void LogShown(const QStringList& lines) override;
+    // TTaskEvents
+    void TaskAdded(std::int64_t id) override;
+    void TaskChanged(std::int64_t id) override;
+    void TaskLogChanged(std::int64_t id) override;
+    void TaskRemoved(std::int64_t id) override;
+    void TaskFiled(std::int64_t id, int category_id) override;
+    void CategoryRemoved(int category_id) override;
     void ShowCompletionAlert(const QString& target_file) override;
 
     // Brings the task list up to date with the other running copies on the same store (vconv,
@@ -159,10 +163,17 @@ private:
     void CategoryProperties();
     void ClearLog();
 
-    std::vector<TAVTask*> SelectedTasks() const;
+    // The ids of the list's rows: of a row, of the focused row (0: none), of the selected rows.
+    std::int64_t IdAt(int row) const;
+    std::int64_t FocusedId() const;
+    std::vector<std::int64_t> SelectedIds() const;
+    // The task of an id of the list shown (a history row's is opened from the store), or null.
+    TAVTask* TaskOf(std::int64_t id) const;
     TConvertedNode* FocusedCategory() const;
-    // The task of a history row of the category shown, opened from the store.
-    TAVTask* HistoryTask(std::int64_t id) const;
+    void ShowFocusedLog();
+    // UpdateActions once the current event is over (many changes make one update).
+    void UpdateActionsSoon();
+    bool actions_update_posted_ = false;
 
     std::unique_ptr<TShutdownCountdown> shutdown_countdown_; // outlives the session that calls it
     std::unique_ptr<TDesktopSession> session_;

@@ -151,8 +151,6 @@ void TCategoryTreeModel::DeleteCategory(TConvertedNode* node) {
     node->DeleteChildrens();
     const QModelIndex i = IndexOf(node);
     beginRemoveRows(i.parent(), i.row(), i.row());
-    if (tree_.View().SelectedNode() == node)
-        tree_.View().ListCleared();
     tree_.RemoveCategoryNode(node);
     endRemoveRows();
 }

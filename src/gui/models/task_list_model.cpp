@@ -1,54 +1,69 @@
 #include "gui/models/task_list_model.h"
 
-#include "engine/converter/converter.h"
 #include "gui/models/status_icons.h"
 #include "gui/models/task_texts.h"
 #include "tasks/av_task.h"
+#include "tasks/node_object.h"
 
-#include <QFontMetrics>
-#include <QSize>
 #include <algorithm>
 
 namespace vc::gui {
 
 TTaskListModel::TTaskListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TTaskListModel::ListColumnsReplaced(const std::vector<TColumn>& columns) {
-    if (columns == columns_)
-        return;
+void TTaskListModel::Show(const TConvertingNode* node) {
     beginResetModel();
-    columns_ = columns;
-    endResetModel();
-}
-
-void TTaskListModel::ListCleared() {
-    if (rows_.empty())
-        return;
-    beginResetModel();
+    node_ = node;
+    columns_ = node ? TConvertingNode::Columns() : std::vector<TColumn>{};
+    ids_.clear();
     rows_.clear();
+    if (node) {
+        for (const auto& task : node->Tasks()) {
+            if (task->ID() <= 0 || rows_.contains(task->ID()))
+                continue;
+            rows_.insert(task->ID(), static_cast<int>(ids_.size()));
+            ids_.push_back(task->ID());
+        }
+    }
+    dirty_ = false;
     endResetModel();
 }
 
-void TTaskListModel::RowAdded(TAVTask* task) {
-    if (!task || RowOf(task) >= 0)
+void TTaskListModel::TaskAdded(std::int64_t id) {
+    if (!node_ || id <= 0 || rows_.contains(id) || !node_->FindTask(id))
         return;
-    const int row = static_cast<int>(rows_.size());
+    const int row = static_cast<int>(ids_.size());
     beginInsertRows({}, row, row);
-    rows_.push_back(task);
+    ids_.push_back(id);
+    rows_.insert(id, row);
     endInsertRows();
 }
 
-void TTaskListModel::RowRemoved(TAVTask* task) {
-    const int row = RowOf(task);
+void TTaskListModel::TaskRemoved(std::int64_t id) {
+    const int row = RowOfId(id);
     if (row < 0)
         return;
     beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    ids_.erase(ids_.begin() + row);
+    rows_.remove(id);
+    for (int r = row; r < static_cast<int>(ids_.size()); ++r)
+        rows_[ids_[r]] = r;
     endRemoveRows();
 }
 
+void TTaskListModel::TaskChanged(std::int64_t id) {
+    if (rows_.contains(id))
+        dirty_ = true;
+}
+
+const TAVTask* TTaskListModel::TaskOfRow(int row) const {
+    if (!node_ || row < 0 || row >= static_cast<int>(ids_.size()))
+        return nullptr;
+    return node_->FindTask(ids_[row]);
+}
+
 int TTaskListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
 }
 
 int TTaskListModel::columnCount(const QModelIndex& parent) const {
@@ -58,7 +73,9 @@ int TTaskListModel::columnCount(const QModelIndex& parent) const {
 QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TAVTask* task = rows_[index.row()];
+    const TAVTask* task = TaskOfRow(index.row());
+    if (!task)
+        return {}; // gone; its TaskRemoved is on its way
     switch (role) {
     case Qt::DisplayRole: return task->GetCaption(index.column());
     case Qt::DecorationRole:
@@ -77,39 +94,29 @@ QVariant TTaskListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-TAVTask* TTaskListModel::TaskAt(int row) const {
-    return row >= 0 && row < static_cast<int>(rows_.size()) ? rows_[row] : nullptr;
-}
-
-int TTaskListModel::RowOf(const TAVTask* task) const {
-    auto it = std::find(rows_.begin(), rows_.end(), task);
-    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
-}
-
 int TTaskListModel::RowOfId(std::int64_t id) const {
-    if (id <= 0)
-        return -1;
-    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const TAVTask* t) { return t->ID() == id; });
-    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+    return rows_.value(id, -1);
 }
 
 std::int64_t TTaskListModel::IdAt(int row) const {
-    const TAVTask* task = TaskAt(row);
-    return task ? task->ID() : 0;
+    return row >= 0 && row < static_cast<int>(ids_.size()) ? ids_[row] : 0;
 }
 
 bool TTaskListModel::NeedsRefresh() const {
     if (dirty_)
         return true;
-    return std::any_of(rows_.begin(), rows_.end(), [](const TAVTask* t) {
-        return !t->IsConverted() && t->HasConverter() && const_cast<TAVTask*>(t)->Converter().IsBusy();
+    if (!node_)
+        return false;
+    return std::any_of(node_->Tasks().begin(), node_->Tasks().end(), [](const auto& t) {
+        const TAVTaskStatus status = t->Status();
+        return status == TConversionSettings::stRunning || status == TConversionSettings::stWaiting;
     });
 }
 
 void TTaskListModel::RefreshRows(int first, int last) {
     dirty_ = false;
     first = std::max(first, 0);
-    last = std::min(last, static_cast<int>(rows_.size()) - 1);
+    last = std::min(last, static_cast<int>(ids_.size()) - 1);
     if (first > last || columns_.empty())
         return;
     emit dataChanged(index(first, 0), index(last, static_cast<int>(columns_.size()) - 1),

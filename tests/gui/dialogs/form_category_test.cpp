@@ -24,7 +24,7 @@ protected:
 
     test::ScopedAppData app_data_;
     TPersistentManager store_;
-    TTaskView view_;
+    TTaskEvents view_;
     TTaskTree tree_;
     test::RecordingMessageSink messages_;
 };

@@ -55,7 +55,7 @@ protected:
         TConversionSettings settings;
         settings.SetSourceFiles({MakeFile(name + ".avi")});
         settings.SetTargetFile(MakeFile(name + ".mkv"));
-        auto task = std::make_unique<TConvertingTask>(&tree_, settings, &view_);
+        auto task = std::make_unique<TConvertingTask>(&tree_, settings);
         task->SetID(store_.NewDbTask(TPersistentManager::GetConvertSettings(settings)));
         task->SetStatus(status);
         task->SetCategory(&node);
@@ -72,7 +72,7 @@ protected:
 
     test::ScopedAppData app_data_;
     TPersistentManager store_;
-    TTaskView view_;
+    TTaskEvents view_;
     TTaskTree tree_;
     TAVTask* running_ = nullptr;
     TAVTask* paused_ = nullptr;

@@ -21,8 +21,8 @@ using Tester = QAbstractItemModelTester;
 
 class ModelsTest : public ::testing::Test {
 protected:
-    ModelsTest() : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, list_) {}
-    ~ModelsTest() override { list_.ListCleared(); }
+    ModelsTest() : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, events_) {}
+    ~ModelsTest() override { list_.Show(nullptr); }
 
     std::int64_t Unfinished(const QString& source) {
         TConversionSettings s;
@@ -34,15 +34,18 @@ protected:
     test::TempDir dir_;
     TPersistentManager store_;
     TTaskListModel list_;
+    TTaskEvents events_;
     TTaskTree tree_;
 };
 
-TEST_F(ModelsTest, TheTaskListFollowsRowsAddedRemovedAndListsReplaced) {
+TEST_F(ModelsTest, TheTaskListKeepsItsRowsByIdAsTheTaskLayerTellsThem) {
     Tester tester(&list_, Tester::FailureReportingMode::Fatal);
     const auto first = Unfinished("/videos/a.avi");
     const auto second = Unfinished("/videos/b.avi");
     tree_.LoadCategories();
-    tree_.ConvertingNode().LoadTaskList(&list_);
+    TConvertingNode& node = tree_.ConvertingNode();
+    node.Load();
+    list_.Show(&node);
     ASSERT_EQ(list_.rowCount(), 2);
     EXPECT_EQ(list_.columnCount(), 10);
     EXPECT_EQ(list_.RowOfId(second), 1);
@@ -53,28 +56,40 @@ TEST_F(ModelsTest, TheTaskListFollowsRowsAddedRemovedAndListsReplaced) {
     EXPECT_EQ(list_.data(list_.index(1, 8)).toString(), QStringLiteral("\u2014"));
     EXPECT_TRUE(list_.data(list_.index(1, 1), Qt::DecorationRole).isNull()); // only column 0 has a picture
 
-    // A row leaves; telling it twice changes nothing.
-    TAVTask* a = list_.TaskAt(0);
-    list_.RowRemoved(a);
-    list_.RowRemoved(a);
+    // A task leaves: its row goes and the rows after it move up; telling it twice, or an id
+    // nobody listed, changes nothing.
+    std::unique_ptr<TAVTask> a = node.TakeTask(node.FindTask(first));
+    list_.TaskRemoved(first);
+    list_.TaskRemoved(first);
+    list_.TaskRemoved(12345);
     EXPECT_EQ(list_.rowCount(), 1);
     EXPECT_EQ(list_.RowOfId(first), -1);
     EXPECT_EQ(list_.RowOfId(second), 0);
-    list_.RowAdded(a);
-    list_.RowAdded(a); // once only
+    EXPECT_EQ(list_.data(list_.index(0, 0)).toString(), "b.avi");
+    // It joins again: one row however often it is told; an id the list node does not hold
+    // makes none.
+    node.AppendTask(std::move(a));
+    list_.TaskAdded(first);
+    list_.TaskAdded(first);
+    list_.TaskAdded(12345);
+    EXPECT_EQ(list_.rowCount(), 2);
     EXPECT_EQ(list_.RowOfId(first), 1);
 
-    // Another entry: the rows are cleared and the history's seven columns come.
+    // A change of a listed task repaints the rows on screen once, at the timer's refresh.
     QSignalSpy repaint(&list_, &QAbstractItemModel::dataChanged);
-    list_.ListRepainted();
+    list_.TaskChanged(12345);
+    EXPECT_FALSE(list_.NeedsRefresh());
+    list_.TaskChanged(second);
     EXPECT_TRUE(list_.NeedsRefresh());
     list_.RefreshRows(0, 100);
     EXPECT_EQ(repaint.count(), 1);
     EXPECT_FALSE(list_.NeedsRefresh());
-    tree_.FindCategory(1)->LoadTaskList(&list_);
+
+    // Nothing shown: no rows, no columns, and events pass over it.
+    list_.Show(nullptr);
+    list_.TaskAdded(first);
     EXPECT_EQ(list_.rowCount(), 0);
-    EXPECT_EQ(list_.columnCount(), 7);
-    EXPECT_EQ(list_.headerData(6, Qt::Horizontal).toString(), "日期");
+    EXPECT_EQ(list_.columnCount(), 0);
 }
 
 TEST_F(ModelsTest, TheCategoryTreeFollowsNewChangedAndDeletedCategories) {
@@ -118,7 +133,8 @@ TEST_F(ModelsTest, TheCategoryTreeFollowsNewChangedAndDeletedCategories) {
 TEST_F(ModelsTest, TheTaskLayersTextsShowInTheInterfaceLanguage) {
     tree_.LoadCategories();
     TCategoryTreeModel model(tree_);
-    tree_.ConvertingNode().LoadTaskList(&list_);
+    tree_.ConvertingNode().Load();
+    list_.Show(&tree_.ConvertingNode());
     ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "en"));
     EXPECT_EQ(model.data(model.TaskListIndex()).toString(), "Task List");
     EXPECT_EQ(model.data(model.CategoryIndex(1)).toString(), "Default");

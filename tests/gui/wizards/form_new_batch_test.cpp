@@ -18,7 +18,7 @@
 #include "support/recording_message_sink.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
-#include "tasks/task_view.h"
+#include "tasks/task_events.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -15,7 +15,7 @@
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
 #include "tasks/task_tree.h"
-#include "tasks/task_view.h"
+#include "tasks/task_events.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -190,7 +190,7 @@ TEST_F(WizardPreview, ADvdRequestConvertsItsChapterRangeAfterTheWizardIsGone) {
     EXPECT_EQ(request->DvdVolume(), "TESTDVD");
     form.reset();
 
-    TTaskView view;
+    TTaskEvents view;
     TTaskTree tree(*store_, view);
     TConvertingNode& node = tree.ConvertingNode();
     TAVTask* task = node.NewConversion(*request, nullptr);

@@ -13,7 +13,7 @@
 #include "tasks/av_task.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_session.h"
-#include "tasks/task_view.h"
+#include "tasks/task_events.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -81,7 +81,7 @@ protected:
 
     std::vector<std::unique_ptr<SlowSource>> slow_; // outlive the sessions reading them
     RecordingMessageSink sink_;
-    TTaskView view_;
+    TTaskEvents view_;
 };
 
 TEST_F(OutputClashTest, OneOutputTwiceInOneProcessIsRefusedUntilTheFirstRunHasEndedWell) {

@@ -32,17 +32,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct RecordingView : TTaskView {
-    TNodeObject* selected_node = nullptr;
-    std::vector<TAVTask*> rows;
+// Records what the task layer tells its front ends.
+struct RecordingEvents : TTaskEvents {
+    std::vector<std::int64_t> added, removed;
+    std::vector<std::pair<std::int64_t, int>> filed;
     QStringList alerts;
-    TNodeObject* SelectedNode() const override { return selected_node; }
-    void ListCleared() override { rows.clear(); }
-    void RowAdded(TAVTask* task) override { rows.push_back(task); }
-    void RowRemoved(TAVTask* task) override { std::erase(rows, task); }
-    void ShowCompletionAlert(const QString& target) override { alerts << target; }
     QStringList warnings;
-    void ShowTaskWarning(TAVTask*, const QString& message) override { warnings << message; }
+    void TaskAdded(std::int64_t id) override { added.push_back(id); }
+    void TaskRemoved(std::int64_t id) override { removed.push_back(id); }
+    void TaskFiled(std::int64_t id, int category_id) override { filed.emplace_back(id, category_id); }
+    void ShowCompletionAlert(const QString& target) override { alerts << target; }
+    void ShowTaskWarning(std::int64_t, const QString& message) override { warnings << message; }
 };
 
 class TaskRunTest : public ::testing::Test {
@@ -58,7 +58,7 @@ protected:
     TaskRunTest()
         : sem_name_("vc-test-tasks-" + std::to_string(getpid()) + "-" +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name()),
-          store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, view_) {
+          store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, events_) {
         RemoveNamedSemaphore(sem_name_);
         tree_.SetShutdown(&shutdown_);
     }
@@ -123,7 +123,7 @@ protected:
     std::string sem_name_;
     test::RecordingMessageSink sink_;
     TPersistentManager store_;
-    RecordingView view_;
+    RecordingEvents events_;
     RecordingSystemShutdown shutdown_;
     std::unique_ptr<TSemaphore> pool_; // destroyed after the destructor body has freed the tasks
     TTaskTree tree_;
@@ -136,8 +136,6 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
     const int films = store_.NewCategory("Films", "/v/films", 1);
     tree_.LoadCategories();
     TConvertedNode* category = tree_.FindCategory(films);
-    view_.selected_node = category;
-    category->LoadTaskList(&view_);
     AVConfiguration().SetShutdownWhenDone(true);
 
     TAVTask* task = tree_.ConvertingNode().NewConversion(*CopyRequest(films), sem);
@@ -164,12 +162,15 @@ TEST_F(TaskRunTest, ARequestConvertsAndLandsInTheShownHistoryCategory) {
               (QStringList{"Source: " + QString::fromStdString(test::Media("h264_aac.mp4").string()),
                            "Target: " + output, "Profile: MKV copy", "Video: copied", "Audio: copied"}));
     EXPECT_TRUE(log[5].startsWith("Started: ")) << log[5].toStdString();
-    // The task moved into the category on screen, shown finished.
-    ASSERT_EQ(category->Tasks().size(), 1u);
-    ASSERT_EQ(view_.rows.size(), 1u);
-    EXPECT_EQ(view_.rows[0]->Status(), TConversionSettings::stFinished);
-    EXPECT_TRUE(view_.rows[0]->ConvertedIsValid());
-    EXPECT_EQ(view_.alerts, QStringList{output});
+    // The front ends heard it join the list, leave it and land in its category, by its id.
+    EXPECT_EQ(events_.added, std::vector<std::int64_t>{id});
+    EXPECT_EQ(events_.removed, std::vector<std::int64_t>{id});
+    EXPECT_EQ(events_.filed, (std::vector<std::pair<std::int64_t, int>>{{id, films}}));
+    const TAVTask* filed = category->OpenTask(id);
+    ASSERT_NE(filed, nullptr);
+    EXPECT_EQ(filed->Status(), TConversionSettings::stFinished);
+    EXPECT_TRUE(filed->ConvertedIsValid());
+    EXPECT_EQ(events_.alerts, QStringList{output});
     EXPECT_EQ(shutdown_.Calls(), 1);
     EXPECT_TRUE(RunUntil([&] { return NamedSemaphoreValue(sem_name_) == 2; }));
     std::string errors;
@@ -204,7 +205,7 @@ TEST_F(TaskRunTest, ASourceEndingWellBeforeItsStatedLengthFinishesWithAWarning) 
     };
     for (const Case& c : {Case{cut, true}, Case{whole, false}}) {
         SCOPED_TRACE(c.source.string());
-        view_.warnings.clear();
+        events_.warnings.clear();
         auto request = CopyRequest(1);
         request->SetSourceFiles({QString::fromStdString(c.source.string())});
         TAVTask* task = tree_.ConvertingNode().NewConversion(*request, sem);
@@ -219,13 +220,13 @@ TEST_F(TaskRunTest, ASourceEndingWellBeforeItsStatedLengthFinishesWithAWarning) 
         EXPECT_NEAR(stored.Duration(), test::ProbeDuration(output.toStdString()), 0.15);
         static const QRegularExpression said("the source ended at 0:00:0[1-3]\\.\\d\\d of 0:00:08\\.3\\d");
         if (c.warned) {
-            ASSERT_EQ(view_.warnings.size(), 1);
-            EXPECT_TRUE(view_.warnings[0].startsWith("cut.mp4: ")) << view_.warnings[0].toStdString();
-            EXPECT_TRUE(said.match(view_.warnings[0]).hasMatch()) << view_.warnings[0].toStdString();
+            ASSERT_EQ(events_.warnings.size(), 1);
+            EXPECT_TRUE(events_.warnings[0].startsWith("cut.mp4: ")) << events_.warnings[0].toStdString();
+            EXPECT_TRUE(said.match(events_.warnings[0]).hasMatch()) << events_.warnings[0].toStdString();
             EXPECT_TRUE(said.match(row->Log).hasMatch()) << row->Log.toStdString();
             EXPECT_LT(stored.Duration(), 3.5);
         } else {
-            EXPECT_TRUE(view_.warnings.isEmpty()) << view_.warnings.join('\n').toStdString();
+            EXPECT_TRUE(events_.warnings.isEmpty()) << events_.warnings.join('\n').toStdString();
             EXPECT_NEAR(stored.Duration(), 8.3, 0.2);
         }
     }
@@ -406,7 +407,6 @@ TEST_F(TaskRunTest, AnUnreadableSourceFailsTheTaskWithoutHoldingASlot) {
     auto request = CopyRequest(1);
     request->SetSourceFiles({QString::fromStdString(test::Media("garbage.mp4").string())});
     TConvertingNode& node = tree_.ConvertingNode();
-    view_.selected_node = &node;
     TAVTask* task = node.NewConversion(*request, sem);
     ASSERT_TRUE(RunUntil([&] { return !task->Converter().IsBusy(); }));
     RunUntil([] { return false; }, 100ms); // the queued log refresh
@@ -414,7 +414,7 @@ TEST_F(TaskRunTest, AnUnreadableSourceFailsTheTaskWithoutHoldingASlot) {
     EXPECT_FALSE(task->Log().isEmpty());
     EXPECT_EQ(node.Tasks().size(), 1u);
     EXPECT_TRUE(store_.LoadTask(task->ID())->Converting); // still there to start again
-    EXPECT_TRUE(view_.alerts.isEmpty());
+    EXPECT_TRUE(events_.alerts.isEmpty());
     EXPECT_EQ(NamedSemaphoreValue(sem_name_), 1);
 }
 
@@ -436,11 +436,11 @@ TEST_F(TaskRunTest, AStoppedTaskStaysFailedInTheListAndARestartCompletesItIntoTh
     ASSERT_TRUE(
         RunUntil([&] { return store_.LoadTask(task->ID())->ConvertSettings.contains("<Duration>"); }));
     {
-        RecordingView other;
+        RecordingEvents other;
         TTaskTree restarted(store_, other);
-        restarted.ConvertingNode().LoadTaskList(&other);
-        ASSERT_EQ(other.rows.size(), 1u);
-        const TAVTask* shown = other.rows[0];
+        restarted.ConvertingNode().Load();
+        ASSERT_EQ(restarted.ConvertingNode().Tasks().size(), 1u);
+        const TAVTask* shown = restarted.ConvertingNode().Tasks()[0].get();
         EXPECT_EQ(shown->GetCaption(5), "0:00:05");
         EXPECT_TRUE(shown->GetCaption(1).endsWith(" KB")) << shown->GetCaption(1).toStdString();
         EXPECT_TRUE(shown->GetCaption(3).endsWith(" KB")) << shown->GetCaption(3).toStdString();

@@ -26,26 +26,24 @@ namespace vc {
 
 namespace {
 
-// Records what the task objects tell a view; the selection is set by the test.
-struct RecordingView : TTaskView {
-    TNodeObject* selected_node = nullptr;
-    TAVTask* selected_task = nullptr;
-    std::vector<TColumn> columns;
-    std::vector<TAVTask*> rows;
-    int cleared = 0;
-    QStringList log;
+// Records what the task layer tells its front ends, by id.
+struct RecordingEvents : TTaskEvents {
+    std::vector<std::int64_t> added, removed, log_changed;
+    std::vector<int> categories_removed;
 
-    TNodeObject* SelectedNode() const override { return selected_node; }
-    TAVTask* SelectedTask() const override { return selected_task; }
-    void ListColumnsReplaced(const std::vector<TColumn>& c) override { columns = c; }
-    void ListCleared() override {
-        ++cleared;
-        rows.clear();
-    }
-    void RowAdded(TAVTask* task) override { rows.push_back(task); }
-    void RowRemoved(TAVTask* task) override { std::erase(rows, task); }
-    void LogShown(const QStringList& lines) override { log = lines; }
+    void TaskAdded(std::int64_t id) override { added.push_back(id); }
+    void TaskRemoved(std::int64_t id) override { removed.push_back(id); }
+    void TaskLogChanged(std::int64_t id) override { log_changed.push_back(id); }
+    void CategoryRemoved(int id) override { categories_removed.push_back(id); }
 };
+
+// The tasks of a node, in its order.
+std::vector<TAVTask*> Rows(const TNodeObject& node) {
+    std::vector<TAVTask*> rows;
+    for (const auto& task : node.Tasks())
+        rows.push_back(task.get());
+    return rows;
+}
 
 std::unique_ptr<TConversionSettings> Request(const QString& source, const QString& target, int category = 1) {
     auto s = std::make_unique<TConversionSettings>();
@@ -59,7 +57,7 @@ std::unique_ptr<TConversionSettings> Request(const QString& source, const QStrin
 class TaskModelTest : public ::testing::Test {
 protected:
     TaskModelTest()
-        : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, view_) {}
+        : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, events_) {}
 
     // A finished history row, as the runner leaves it.
     std::int64_t Finished(const TConversionSettings& s, int category, const QDateTime& when) {
@@ -74,7 +72,7 @@ protected:
 
     test::TempDir dir_;
     TPersistentManager store_;
-    RecordingView view_;
+    RecordingEvents events_;
     TTaskTree tree_;
 };
 
@@ -147,7 +145,7 @@ TEST(ResolveOutputPath, FolderSourceNameAndExtension) {
 }
 
 TEST_F(TaskModelTest, LogKeepsTheLast51TrimmedLines) {
-    TConvertingTask task(&tree_, *Request("/v/a.mp4", "/o/a.mkv"), &view_);
+    TConvertingTask task(&tree_, *Request("/v/a.mp4", "/o/a.mkv"));
     for (int i = 0; i < 60; ++i)
         task.AddLogLine(QString("  line %1\n").arg(i));
     const QStringList log = task.Log();
@@ -171,13 +169,12 @@ TEST_F(TaskModelTest, HistoryCategoryListsNewestFirstAndIsRebuiltOnEverySelectio
     TConvertedNode* node = tree_.FindCategory(films);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Parent(), tree_.FindCategory(1));
-    view_.selected_node = node;
-    node->LoadTaskList(&view_);
-    EXPECT_EQ(view_.columns, TConvertedNode::Columns());
-    EXPECT_EQ(view_.columns.size(), 7u);
-    ASSERT_EQ(view_.rows.size(), 2u);
-    EXPECT_EQ(view_.rows[0]->ID(), newer);
-    TAVTask* first = view_.rows[1];
+    node->LoadTasks();
+    EXPECT_EQ(TConvertedNode::Columns().size(), 7u);
+    std::vector<TAVTask*> rows = Rows(*node);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->ID(), newer);
+    TAVTask* first = rows[1];
     EXPECT_EQ(first->ID(), older);
     EXPECT_EQ(first->Status(), TConversionSettings::stFinished);
     EXPECT_EQ(first->GetImageIndex(), 3);
@@ -190,13 +187,17 @@ TEST_F(TaskModelTest, HistoryCategoryListsNewestFirstAndIsRebuiltOnEverySelectio
     EXPECT_TRUE(first->GetCaption(7).isEmpty());
     EXPECT_TRUE(first->ConvertedIsValid());
     // The output of the newer one was deleted from disk.
-    EXPECT_EQ(view_.rows[0]->GetCaption(3), QStringLiteral("\u2014"));
-    EXPECT_FALSE(view_.rows[0]->ConvertedIsValid());
+    EXPECT_EQ(rows[0]->GetCaption(3), QStringLiteral("\u2014"));
+    EXPECT_FALSE(rows[0]->ConvertedIsValid());
 
-    node->LoadTaskList(&view_);
-    EXPECT_EQ(view_.cleared, 2);
-    EXPECT_EQ(view_.rows.size(), 2u);
+    node->LoadTasks();
     EXPECT_EQ(node->Tasks().size(), 2u); // rebuilt, not added to
+    // One task opened alone is read from the store once, and only from its own category.
+    TAVTask* opened = node->OpenTask(older);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetCaption(0), "one.mov");
+    EXPECT_EQ(node->OpenTask(older), opened);
+    EXPECT_EQ(tree_.FindCategory(1)->OpenTask(older), nullptr);
 }
 
 TEST_F(TaskModelTest, UnfinishedRowsComeBackOnceAsFailedAndADamagedOneStillLoads) {
@@ -209,11 +210,10 @@ TEST_F(TaskModelTest, UnfinishedRowsComeBackOnceAsFailedAndADamagedOneStillLoads
                      "</TConversionSettings></data>");
     store_.NewDbTask("");
     TConvertingNode& node = tree_.ConvertingNode();
-    view_.selected_node = &node;
-    node.LoadTaskList(&view_);
-    EXPECT_EQ(view_.columns, TConvertingNode::Columns());
-    ASSERT_EQ(view_.rows.size(), 3u);
-    TAVTask* restored = view_.rows[0];
+    node.Load();
+    std::vector<TAVTask*> rows = Rows(node);
+    ASSERT_EQ(rows.size(), 3u);
+    TAVTask* restored = rows[0];
     EXPECT_EQ(restored->Status(), TConversionSettings::stError);
     EXPECT_EQ(restored->CategoryId(), 0); // not taken from the settings
     EXPECT_EQ(restored->Settings().TargetFile(), stopped->TargetFile());
@@ -225,12 +225,12 @@ TEST_F(TaskModelTest, UnfinishedRowsComeBackOnceAsFailedAndADamagedOneStillLoads
     for (int column = 0; column < static_cast<int>(cells.size()); ++column)
         EXPECT_EQ(restored->GetCaption(column), cells[column]) << column;
     EXPECT_EQ(restored->Log(), (QStringList{"opened a.mov", "stopped at 0:0:2"}));
-    EXPECT_EQ(view_.rows[1]->Status(), TConversionSettings::stError);
-    EXPECT_EQ(view_.rows[1]->Log().size(), 1); // the reader's message
-    EXPECT_TRUE(view_.rows[2]->Settings().SourceFiles().isEmpty());
+    EXPECT_EQ(rows[1]->Status(), TConversionSettings::stError);
+    EXPECT_EQ(rows[1]->Log().size(), 1); // the reader's message
+    EXPECT_TRUE(rows[2]->Settings().SourceFiles().isEmpty());
 
-    node.LoadTaskList(&view_);
-    EXPECT_EQ(view_.rows.size(), 3u);       // read once per run
+    node.Load();
+    EXPECT_EQ(node.Tasks().size(), 3u);     // read once per run
     EXPECT_FALSE(restored->HasConverter()); // listing made no converter
 }
 
@@ -240,21 +240,20 @@ TEST_F(TaskModelTest, DeleteRemovesTheRowAndOnlyTheFilesAskedFor) {
     store_.NewDbTask(TPersistentManager::GetConvertSettings(*Request(source, target)));
     store_.NewDbTask(TPersistentManager::GetConvertSettings(*Request(source, target)));
     TConvertingNode& node = tree_.ConvertingNode();
-    view_.selected_node = &node;
-    node.LoadTaskList(&view_);
-    ASSERT_EQ(view_.rows.size(), 2u);
-    const auto first_id = view_.rows[0]->ID();
+    node.Load();
+    ASSERT_EQ(node.Tasks().size(), 2u);
+    const auto first_id = node.Tasks()[0]->ID();
 
-    view_.rows[0]->Delete(false, false);
+    node.Tasks()[0]->Delete(false, false);
     EXPECT_FALSE(store_.LoadTask(first_id).has_value());
-    EXPECT_EQ(view_.rows.size(), 1u);
+    EXPECT_EQ(events_.removed, std::vector<std::int64_t>{first_id});
     EXPECT_EQ(node.Tasks().size(), 1u);
     EXPECT_TRUE(QFile::exists(source));
     EXPECT_TRUE(QFile::exists(target));
-    EXPECT_TRUE(view_.rows[0]->CanOpenSource());
+    EXPECT_TRUE(node.Tasks()[0]->CanOpenSource());
 
     // An unfinished task never wrote the file at its target: it stays.
-    view_.rows[0]->Delete(true, true);
+    node.Tasks()[0]->Delete(true, true);
     EXPECT_TRUE(node.Tasks().empty());
     EXPECT_FALSE(QFile::exists(source));
     EXPECT_TRUE(QFile::exists(target));
@@ -264,10 +263,9 @@ TEST_F(TaskModelTest, DeleteRemovesTheRowAndOnlyTheFilesAskedFor) {
     Finished(*Request(File("src2.mov"), target), 1, QDateTime::currentDateTime());
     tree_.LoadCategories();
     TConvertedNode* root = tree_.FindCategory(1);
-    view_.selected_node = root;
-    root->LoadTaskList(&view_);
-    ASSERT_EQ(view_.rows.size(), 1u);
-    view_.rows[0]->Delete(false, true);
+    root->LoadTasks();
+    ASSERT_EQ(root->Tasks().size(), 1u);
+    root->Tasks()[0]->Delete(false, true);
     EXPECT_FALSE(QFile::exists(target));
 }
 
@@ -275,15 +273,12 @@ TEST_F(TaskModelTest, ClearLogEmptiesTheShownLogAndTheStoredOne) {
     const auto id = Finished(*Request("/v/a.mov", "/o/a.mp4"), 1, QDateTime::currentDateTime());
     tree_.LoadCategories();
     TConvertedNode* root = tree_.FindCategory(1);
-    view_.selected_node = root;
-    root->LoadTaskList(&view_);
-    ASSERT_EQ(view_.rows.size(), 1u);
-    TAVTask* task = view_.rows[0];
-    view_.selected_task = task;
-    task->LoadTaskInfo(&view_);
-    EXPECT_EQ(view_.log, (QStringList{"a", "b"}));
+    TAVTask* task = root->OpenTask(id);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->Log(), (QStringList{"a", "b"}));
     task->ClearLog();
-    EXPECT_TRUE(view_.log.isEmpty());
+    EXPECT_TRUE(task->Log().isEmpty());
+    EXPECT_EQ(events_.log_changed, std::vector<std::int64_t>{id});
     EXPECT_TRUE(store_.LoadTask(id)->Log.isEmpty());
 }
 
@@ -306,6 +301,8 @@ TEST_F(TaskModelTest, DeletingACategorySubtreeRemovesItsHistoryButNotTheRoot) {
     const int added_id = added->CategoryId();
     tree_.DeleteCategory(node);
     EXPECT_EQ(tree_.FindCategory(child), nullptr);
+    // The front ends hear of every category that went, the lowest first.
+    EXPECT_EQ(events_.categories_removed, (std::vector<int>{added_id, grandchild, child, parent}));
     EXPECT_FALSE(store_.LoadCategory(added_id).has_value());
     for (int gone : {parent, child, grandchild})
         EXPECT_FALSE(store_.LoadCategory(gone).has_value()) << gone;
@@ -322,7 +319,7 @@ TEST_F(TaskModelTest, ARestoredDvdTaskWithoutItsDiscIsRefusedBeforeAnythingChang
     dvd->SetDvdVolume("MOVIE");
     store_.NewDbTask(TPersistentManager::GetConvertSettings(*dvd));
     TConvertingNode& node = tree_.ConvertingNode();
-    node.LoadTaskList(&view_);
+    node.Load();
     ASSERT_EQ(node.Tasks().size(), 1u);
     TAVTask* task = node.Tasks()[0].get();
     task->AddLogLine("kept");
@@ -346,7 +343,7 @@ TEST_F(TaskModelTest, ATaskConvertingElsewhereCannotBeStartedOrDeletedThroughThe
     const QString source = File("src.mov");
     const auto id = store_.NewDbTask(TPersistentManager::GetConvertSettings(*Request(source, "/o/a.mp4")));
     TConvertingNode& node = tree_.ConvertingNode();
-    node.LoadTaskList(&view_);
+    node.Load();
     ASSERT_EQ(node.Tasks().size(), 1u);
     TAVTask* task = node.Tasks()[0].get();
 
@@ -401,20 +398,21 @@ TEST_F(TaskModelTest, HistoryPagesShowWhatTheLoadedTasksShow) {
     tree_.LoadCategories();
     TConvertedNode* node = tree_.FindCategory(films);
     ASSERT_NE(node, nullptr);
-    node->LoadTaskList(&view_);
-    ASSERT_EQ(view_.rows.size(), 16U);
+    node->LoadTasks();
+    const std::vector<TAVTask*> rows = Rows(*node);
+    ASSERT_EQ(rows.size(), 16U);
     THistoryPager pager(store_, films);
     std::vector<TListedTask> paged;
     while (!pager.AtEnd()) {
         const auto page = pager.Next(3);
         paged.insert(paged.end(), page.begin(), page.end());
     }
-    ASSERT_EQ(paged.size(), view_.rows.size());
+    ASSERT_EQ(paged.size(), rows.size());
     for (std::size_t i = 0; i < paged.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(paged[i].ID, view_.rows[i]->ID());
+        EXPECT_EQ(paged[i].ID, rows[i]->ID());
         for (int column = 0; column < static_cast<int>(TConvertedNode::Columns().size()); ++column)
-            EXPECT_EQ(HistoryCaption(paged[i], column), view_.rows[i]->GetCaption(column)) << column;
+            EXPECT_EQ(HistoryCaption(paged[i], column), rows[i]->GetCaption(column)) << column;
     }
     // Newest first: the damaged row, then the bare, DVD and file requests of the last round.
     EXPECT_EQ(HistoryCaption(paged[3], 0), "a & <b>.mp4");
