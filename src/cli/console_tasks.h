@@ -2,8 +2,8 @@
 // What the task commands of vconv share over the task session: a console view of the tree, the
 // tables they print, and following running tasks to their end.
 #include "cli/progress_output.h"
-#include "tasks/task_session.h"
 #include "tasks/task_events.h"
+#include "tasks/task_session.h"
 
 #include <QString>
 #include <QStringList>

@@ -605,7 +605,8 @@ void TFormMain::DeleteTasks() {
     // The dialog ran an event loop: read the selection again. A task that converts, waits or is
     // paused is stopped first (Delete waits for its run to end), then deleted with its files as
     // chosen.
-    const QStringList errors = session->DeleteTasks(SelectedIds(), choice.delete_source, choice.delete_target);
+    const QStringList errors =
+        session->DeleteTasks(SelectedIds(), choice.delete_source, choice.delete_target);
     if (!errors.isEmpty())
         ShowErrorMessage(errors.join('\n').toStdString());
     UpdateActions();

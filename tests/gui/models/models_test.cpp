@@ -21,7 +21,8 @@ using Tester = QAbstractItemModelTester;
 
 class ModelsTest : public ::testing::Test {
 protected:
-    ModelsTest() : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, events_) {}
+    ModelsTest()
+        : store_(QString::fromStdString((dir_ / "app").string()), "/v/out"), tree_(store_, events_) {}
     ~ModelsTest() override { list_.Show(nullptr); }
 
     std::int64_t Unfinished(const QString& source) {

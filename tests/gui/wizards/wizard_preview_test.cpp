@@ -14,8 +14,8 @@
 #include "support/recording_message_sink.h"
 #include "tasks/av_task.h"
 #include "tasks/node_object.h"
-#include "tasks/task_tree.h"
 #include "tasks/task_events.h"
+#include "tasks/task_tree.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -11,9 +11,9 @@
 #include "support/recording_message_sink.h"
 #include "support/slow_file_stream.h"
 #include "tasks/av_task.h"
+#include "tasks/task_events.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_session.h"
-#include "tasks/task_events.h"
 
 #include <QCoreApplication>
 #include <QProcess>
