@@ -109,7 +109,7 @@ int RunBatchCommand(int argc, char** argv) {
     }
 
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         const auto stored_category = session.Store().LoadCategory(category_id);
         if (!stored_category)

@@ -71,7 +71,7 @@ int RunCategoriesCommand(int argc, char** argv) {
     auto id_at = [&](int index) { return ParseId(pos.value(index)); };
     try {
         if (action.isEmpty()) {
-            ConsoleView view;
+            ConsoleEvents view;
             TaskSession session(view, ConsoleSessionSetup());
             PrintTree(session.Tree());
             return 0;
@@ -89,7 +89,7 @@ int RunCategoriesCommand(int argc, char** argv) {
                                                         parser.value(parent).toStdString() + "'");
                 parent_id = static_cast<int>(*parsed);
             }
-            ConsoleView view;
+            ConsoleEvents view;
             TaskSession session(view, ConsoleSessionSetup());
             if (parent_id != TPersistentManager::kTopLevelParent && !session.Tree().FindCategory(parent_id))
                 return UsageError("categories", "there is no category " + std::to_string(parent_id));
@@ -102,7 +102,7 @@ int RunCategoriesCommand(int argc, char** argv) {
                 return UsageError("categories", "set wants ID NAME FOLDER");
             if (pos[2].trimmed().isEmpty())
                 return UsageError("categories", "the name is empty");
-            ConsoleView view;
+            ConsoleEvents view;
             TaskSession session(view, ConsoleSessionSetup());
             const int id = static_cast<int>(*id_at(1));
             if (!session.Tree().FindCategory(id))
@@ -113,7 +113,7 @@ int RunCategoriesCommand(int argc, char** argv) {
         if (action == "delete") {
             if (pos.size() != 2 || !id_at(1))
                 return UsageError("categories", "delete wants ID");
-            ConsoleView view;
+            ConsoleEvents view;
             TaskSession session(view, ConsoleSessionSetup());
             const int id = static_cast<int>(*id_at(1));
             TConvertedNode* node = session.Tree().FindCategory(id);

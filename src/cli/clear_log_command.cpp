@@ -35,7 +35,7 @@ int RunClearLogCommand(int argc, char** argv) {
         return UsageError("clear-log",
                           "'" + parser.positionalArguments().first().toStdString() + "' is not a task id");
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         TAVTask* task = session.FindAnyTask(*id);
         if (!task)

@@ -61,7 +61,7 @@ QString FormatTable(const QStringList& captions, const std::vector<QStringList>&
 } // namespace
 
 // FollowTasks reports each finished task itself, whatever the alert setting says.
-void ConsoleView::ShowCompletionAlert(const QString&) {}
+void ConsoleEvents::ShowCompletionAlert(const QString&) {}
 
 TaskSessionSetup ConsoleSessionSetup() {
     TaskSessionSetup setup;

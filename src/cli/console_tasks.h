@@ -29,7 +29,7 @@ inline constexpr const char* kSlotCountVariable = "VCONV_SLOTS";
 
 // The console stands in for the desktop's views: nothing is selected, so completion never
 // moves rows between lists; FollowTasks reports finished tasks in place of the alert.
-class ConsoleView : public TTaskEvents {
+class ConsoleEvents : public TTaskEvents {
 public:
     void ShowCompletionAlert(const QString& target_file) override;
 };

@@ -165,7 +165,7 @@ std::optional<int> RunConvertAsTask(const QCommandLineParser& parser, const Conv
         category_id = static_cast<int>(*id);
     }
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         if (!session.Tree().FindCategory(category_id))
             return UsageError("convert", "there is no category " + std::to_string(category_id) +

@@ -43,7 +43,7 @@ int RunDeleteCommand(int argc, char** argv) {
         return UsageError("delete",
                           "'" + parser.positionalArguments().first().toStdString() + "' is not a task id");
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         TAVTask* task = session.FindAnyTask(*id);
         if (!task)

@@ -43,7 +43,7 @@ int RunHistoryCommand(int argc, char** argv) {
         id = static_cast<int>(*parsed);
     }
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         TConvertedNode* node = session.Tree().FindCategory(id);
         if (!node)

@@ -35,7 +35,7 @@ int RunLogCommand(int argc, char** argv) {
         return UsageError("log",
                           "'" + parser.positionalArguments().first().toStdString() + "' is not a task id");
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         TAVTask* task = session.FindAnyTask(*id);
         if (!task)

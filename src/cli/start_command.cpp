@@ -48,7 +48,7 @@ int RunStartCommand(int argc, char** argv) {
         return UsageError("start",
                           "'" + parser.positionalArguments().first().toStdString() + "' is not a task id");
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         TAVTask* task = session.FindUnfinished(*id);
         if (!task) {

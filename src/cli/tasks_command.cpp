@@ -34,7 +34,7 @@ int RunTasksCommand(int argc, char** argv) {
     if (!parser.positionalArguments().isEmpty())
         return UsageError("tasks", "no arguments expected");
     try {
-        ConsoleView view;
+        ConsoleEvents view;
         TaskSession session(view, ConsoleSessionSetup());
         QStringList captions = {"ID", "状态"};
         for (const TColumn& c : TConvertingNode::Columns())
