@@ -249,6 +249,30 @@ int TPersistentManager::FinishDbTask(std::int64_t id, const QString& settings_xm
     return filed_under;
 }
 
+bool TPersistentManager::RefileTask(std::int64_t id, int category_id, const QString& settings_xml) {
+    SqliteTransaction transaction(*db_);
+    auto& category = db_->Prepare("select ID from Categories where ID=?");
+    category.Bind(1, category_id);
+    const bool category_exists = category.Step();
+    category.Reset();
+    auto& task = db_->Prepare("select ConvertedDate from Conversions where ID=? and Converting=0");
+    task.Bind(1, id);
+    const bool finished = task.Step();
+    const QString date = finished ? task.Text("ConvertedDate") : QString();
+    task.Reset();
+    if (!category_exists || !finished)
+        return false;
+    db_->Prepare("update Conversions set CategoryId=?, ConvertSettings=? where ID=?")
+        .Bind(1, category_id)
+        .Bind(2, settings_xml)
+        .Bind(3, id)
+        .Run();
+    const QByteArray xml = settings_xml.toUtf8();
+    WriteListedRow(id, category_id, date, std::string_view(xml.constData(), static_cast<size_t>(xml.size())));
+    transaction.Commit();
+    return true;
+}
+
 void TPersistentManager::ClearLog(std::int64_t id) {
     db_->Prepare("update Conversions set Log=NULL where ID=?").Bind(1, id).Run();
 }

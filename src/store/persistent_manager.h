@@ -101,6 +101,10 @@ public:
     // As above with an explicit finishing time (imports, tests).
     int FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id, const QString& log,
                      const QDateTime& finished);
+    // Files the finished task `id` under `category_id` with `settings_xml` (its request, naming
+    // the output where it now is). False, changing nothing, when either is not there (another
+    // running copy deleted it).
+    bool RefileTask(std::int64_t id, int category_id, const QString& settings_xml);
     void ClearLog(std::int64_t id);
     // The log of an unfinished task as it stands, so a process that dies keeps it; a finished row
     // is left as it is.

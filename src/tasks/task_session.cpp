@@ -1,21 +1,25 @@
 #include "tasks/task_session.h"
 
 #include "engine/converter/output_staging.h"
+#include "model/profiles/image_sequence.h"
 #include "model/settings/configuration.h"
 #include "model/settings/conversion_settings.h"
 #include "model/settings/thread_counts.h"
+#include "platform/error.h"
 #include "platform/message_sink.h"
 #include "platform/system_shutdown.h"
 #include "platform/thread_sem.h"
 #include "store/persistent_manager.h"
 #include "tasks/av_task.h"
 #include "tasks/batch_plan.h"
+#include "tasks/cell_text.h"
 #include "tasks/history_rows.h"
 #include "tasks/slot_limit.h"
 #include "tasks/task_locks.h"
 #include "tasks/task_tree.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -214,6 +218,70 @@ QStringList TaskSession::DeleteTasks(const std::vector<std::int64_t>& ids, bool 
         } catch (const std::exception& e) {
             errors << QString::fromStdString(e.what());
         }
+    }
+    return errors;
+}
+
+namespace {
+
+// Moves a finished task's output into `folder`: the new path, or empty when it stays where it
+// is (no file, a picture sequence, already there). Throws vc::Error when it cannot move.
+QString MoveOutput(TAVTask& task, const QString& folder) {
+    const QString from = task.Settings().TargetFile().trimmed();
+    if (from.isEmpty() || !QFileInfo(from).isFile())
+        return {};
+    const QString name = SourceNameText(task.Settings());
+    if (ImageSequenceOutputName(from, task.Settings().ConvertOptions()) != from)
+        throw Error((name + ": the pictures of a sequence stay where they are").toStdString());
+    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
+    if (QFileInfo(to).absoluteFilePath() == QFileInfo(from).absoluteFilePath())
+        return {};
+    if (!QDir().mkpath(folder))
+        throw Error((name + ": the folder " + folder + " cannot be made").toStdString());
+    // Never over a file that is there (Qt refuses an existing name, and copies across disks).
+    if (QFileInfo::exists(to))
+        throw Error((name + ": " + to + " is there already; the task was not moved").toStdString());
+    QFile file(from);
+    if (!file.rename(to))
+        throw Error((name + ": " + from + " cannot be moved: " + file.errorString()).toStdString());
+    return to;
+}
+
+} // namespace
+
+QStringList TaskSession::MoveTasks(const std::vector<std::int64_t>& ids, int category_id, bool move_files) {
+    QStringList errors;
+    TConvertedNode* to = tree_->FindCategory(category_id);
+    if (!to)
+        return {QStringLiteral("The category no longer exists")};
+    for (std::int64_t id : ids) {
+        TAVTask* task = FindAnyTask(id);
+        if (!task || !task->IsConverted() || task->CategoryId() == category_id)
+            continue;
+        const QString name = SourceNameText(task->Settings());
+        const QString old_path = task->Settings().TargetFile().trimmed();
+        QString new_path;
+        try {
+            if (move_files)
+                new_path = MoveOutput(*task, to->Folder());
+            TConversionSettings moved;
+            moved.Assign(&task->Settings());
+            if (!new_path.isEmpty())
+                moved.SetTargetFile(new_path);
+            if (!store_->RefileTask(id, category_id, TPersistentManager::GetConvertSettings(moved)))
+                throw Error((name + ": the task or the category is gone").toStdString());
+        } catch (const std::exception& e) {
+            // The store did not take it: the file goes back where the task says it is.
+            if (!new_path.isEmpty())
+                QFile::rename(new_path, old_path);
+            errors << QString::fromStdString(e.what());
+            continue;
+        }
+        auto* from = dynamic_cast<TConvertedNode*>(task->Category());
+        events_.TaskRemoved(id);
+        if (from)
+            from->TakeTask(task).reset(); // read again, from its new category, when it is opened
+        events_.TaskFiled(id, category_id);
     }
     return errors;
 }

@@ -89,6 +89,11 @@ public:
     // Deletes the tasks, unfinished or finished (a converting, waiting or paused one is stopped
     // first) with the files chosen (TAVTask::Delete); returns why each that stayed did, a line each.
     QStringList DeleteTasks(const std::vector<std::int64_t>& ids, bool delete_source, bool delete_target);
+    // Files the finished tasks of `ids` under category `category_id` (unfinished ones are passed
+    // over). With `move_files` each output file moves into that category's folder too, never
+    // over a file that is there; a picture sequence's files stay where they are. A task whose
+    // file cannot move stays where it was. Returns why each task that stayed did, a line each.
+    QStringList MoveTasks(const std::vector<std::int64_t>& ids, int category_id, bool move_files);
 
     // An unfinished task by its store id, or null.
     TAVTask* FindUnfinished(std::int64_t id);

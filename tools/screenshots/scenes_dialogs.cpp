@@ -2,6 +2,7 @@
 #include "gui/dialogs/form_about.h"
 #include "gui/dialogs/form_category.h"
 #include "gui/dialogs/form_delete.h"
+#include "gui/dialogs/form_move_tasks.h"
 #include "gui/dialogs/form_options.h"
 #include "gui/dialogs/form_setup_wizard.h"
 #include "gui/main/form_shutdown.h"
@@ -9,6 +10,8 @@
 #include "gui/widgets/virtual_tree_edit.h"
 #include "model/settings/configuration.h"
 #include "store/persistent_manager.h"
+#include "tasks/task_events.h"
+#include "tasks/task_tree.h"
 #include "tools/screenshots/scene.h"
 
 #include <QDir>
@@ -115,6 +118,35 @@ VC_SCREENSHOT_SCENE("widget-category-picker", [](SceneContext& ctx) -> std::uniq
     vc::shots::RunEventsFor(std::chrono::milliseconds(100));
     scene->Edit()->showPopup();
     ctx.grab = scene->Edit()->PopupTree()->window();
+    return scene;
+});
+
+// The move dialog over a small tree of categories, one of them chosen.
+class MoveScene : public QWidget {
+public:
+    explicit MoveScene(const QString& folder)
+        : store_(folder, QDir::homePath() + "/Conversion"), tree_(store_, events_) {
+        const int films = store_.NewCategory(QStringLiteral("电影"), folder + "/films",
+                                             TPersistentManager::kRootCategoryId);
+        const int cartoons = store_.NewCategory(QStringLiteral("动画片"), folder + "/cartoons", films);
+        store_.NewCategory(QStringLiteral("Music"), folder + "/music", TPersistentManager::kTopLevelParent);
+        tree_.LoadCategories();
+        dialog_ = new TFormMoveTasks(tree_, cartoons, this);
+    }
+    TFormMoveTasks* Dialog() const { return dialog_; }
+
+private:
+    TPersistentManager store_;
+    TTaskEvents events_;
+    TTaskTree tree_;
+    TFormMoveTasks* dialog_ = nullptr;
+};
+
+VC_SCREENSHOT_SCENE("dialog-move-tasks", [](SceneContext& ctx) -> std::unique_ptr<QWidget> {
+    auto scene = std::make_unique<MoveScene>(ctx.work_dir);
+    scene->Dialog()->show();
+    vc::shots::RunEventsFor(std::chrono::milliseconds(100));
+    ctx.grab = scene->Dialog();
     return scene;
 });
 

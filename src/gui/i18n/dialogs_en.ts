@@ -141,6 +141,29 @@
     </message>
 </context>
 <context>
+    <name>vc::gui::TFormMoveTasks</name>
+    <message>
+        <source>移动到分类</source>
+        <translation>Move to Category</translation>
+    </message>
+    <message>
+        <source>把选中的任务移动到:</source>
+        <translation>Move the selected tasks to:</translation>
+    </message>
+    <message>
+        <source>同时把转换后的文件移到分类的文件夹</source>
+        <translation>Also move the converted files into the category&apos;s folder</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>放弃</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>vc::gui::TFormOptions</name>
     <message>
         <source>设置</source>

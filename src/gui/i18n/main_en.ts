@@ -165,6 +165,10 @@ You can choose another folder in the category&apos;s properties.</translation>
         <source>再次转换…</source>
         <translation>Convert Again…</translation>
     </message>
+    <message>
+        <source>移动到…</source>
+        <translation>Move To…</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormShutdown</name>

@@ -3,6 +3,7 @@
 #include "gui/dialogs/form_about.h"
 #include "gui/dialogs/form_category.h"
 #include "gui/dialogs/form_delete.h"
+#include "gui/dialogs/form_move_tasks.h"
 #include "gui/dialogs/form_options.h"
 #include "gui/dialogs/form_setup_wizard.h"
 #include "gui/widgets/desktop_alert.h"
@@ -15,6 +16,15 @@ bool RunDeleteDialog(QWidget* parent, TDeleteChoice& choice) {
         return false;
     choice.delete_source = chosen->DeleteSource;
     choice.delete_target = chosen->DeleteTarget;
+    return true;
+}
+
+bool RunMoveTasksDialog(QWidget* parent, TTaskTree& tree, int& category_id, bool& move_files) {
+    TFormMoveTasks dialog(tree, category_id, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.CategoryId() <= 0)
+        return false;
+    category_id = dialog.CategoryId();
+    move_files = dialog.MoveFiles();
     return true;
 }
 

@@ -5,6 +5,10 @@
 
 class QWidget;
 
+namespace vc {
+class TTaskTree;
+} // namespace vc
+
 namespace vc::gui {
 
 struct TDeleteChoice {
@@ -17,6 +21,10 @@ bool RunDeleteDialog(QWidget* parent, TDeleteChoice& choice);
 // The category dialog, new (`properties` false) or properties mode, filled with `name` and
 // `folder`; true on "确定" with both trimmed and not empty.
 bool RunCategoryDialog(QWidget* parent, bool properties, QString& name, QString& folder);
+
+// "移动到分类" for the selected finished tasks, `category_id` chosen at first (0: none): true on "确定"
+// with the category chosen and whether the files move too.
+bool RunMoveTasksDialog(QWidget* parent, TTaskTree& tree, int& category_id, bool& move_files);
 
 // The options dialog; true when the settings were changed and saved.
 bool RunOptionsDialog(QWidget* parent);

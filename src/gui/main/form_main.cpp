@@ -188,6 +188,8 @@ void TFormMain::CreateActions() {
     actOpenConverted = make("actOpenConverted", tr("打开已经转换完的文件"), &TFormMain::OpenConverted);
     actExploreFile = make("actExploreFile", tr("打开文件目录"), &TFormMain::ExploreConverted);
     actConvertAgain = make("actConvertAgain", tr("再次转换…"), &TFormMain::ConvertAgain);
+    actMoveTasks = make("actMoveTasks", tr("移动到…"), nullptr);
+    connect(actMoveTasks, &QAction::triggered, this, [this] { MoveTasks(SelectedIds(), 0); });
 
     actOpenFolder = make("actOpenFolder", tr("打开文件夹"), &TFormMain::OpenFolder);
     actNewCategory = make("actNewCategory", tr("新建分类"), &TFormMain::NewCategory);
@@ -236,6 +238,7 @@ void TFormMain::CreateMenus() {
     pmTasks->addAction(actExploreFile);
     pmTasks->addSeparator();
     pmTasks->addAction(actConvertAgain);
+    pmTasks->addAction(actMoveTasks);
 
     pmConverted = new QMenu(this);
     pmConverted->setObjectName("pmConverted");
@@ -275,6 +278,13 @@ void TFormMain::CreateFrames() {
     }
 
     connect(list_, &TFrameList::DeleteRequested, this, &TFormMain::DeleteTasks);
+    // History rows dropped on a category of the tree move there, asked with the move dialog.
+    explorer_->SetCategoryOf([this](const QModelIndex& index) {
+        const auto* category =
+            tree_model_ ? dynamic_cast<TConvertedNode*>(tree_model_->NodeAt(index)) : nullptr;
+        return category ? category->CategoryId() : 0;
+    });
+    connect(explorer_, &TFrameExplorer::TasksDropped, this, &TFormMain::MoveTasks);
     connect(list_, &TFrameList::FilesDropped, this, &TFormMain::OpenFiles);
     connect(list_, &TFrameList::Ticked, this, &TFormMain::UpdateActions);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -500,6 +510,8 @@ void TFormMain::UpdateActions() {
                        single->Settings().SourceType() == TConversionSettings::stFile;
     actConvertAgain->setEnabled(again);
     actConvertAgain->setVisible(list_->ShowsHistory());
+    actMoveTasks->setEnabled(list_->ShowsHistory() && !rows.isEmpty());
+    actMoveTasks->setVisible(list_->ShowsHistory());
 
     const TConvertedNode* category = FocusedCategory();
     actOpenFolder->setEnabled(category);
@@ -652,6 +664,20 @@ void TFormMain::ConvertAgain() {
         request.SetCategoryId(task->CategoryId()); // where the row is filed
     if (std::unique_ptr<TConversionSettings> again = convert_again_wizard_(this, request))
         AddConversion(*again);
+}
+
+void TFormMain::MoveTasks(std::vector<std::int64_t> ids, int category_id) {
+    TaskSession* session = session_->Session();
+    if (!session || ids.empty())
+        return;
+    bool move_files = false;
+    if (!RunMoveTasksDialog(this, session->Tree(), category_id, move_files))
+        return;
+    BusyCursor busy; // files may be copied to another disk
+    const QStringList errors = session->MoveTasks(ids, category_id, move_files);
+    if (!errors.isEmpty())
+        ShowErrorMessage(errors.join('\n').toStdString());
+    UpdateActions();
 }
 
 void TFormMain::ClearLog() {

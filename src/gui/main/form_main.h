@@ -127,6 +127,7 @@ public:
     QAction* actOpenConverted = nullptr;
     QAction* actExploreFile = nullptr;
     QAction* actConvertAgain = nullptr; // a history row's request, through the wizard, as a new task
+    QAction* actMoveTasks = nullptr;    // history rows into another category
     // On the focused category (the tree's popup menu).
     QAction* actOpenFolder = nullptr;
     QAction* actNewCategory = nullptr;
@@ -157,6 +158,9 @@ private:
     void OpenConverted();
     void ExploreConverted();
     void ConvertAgain();
+    // Files the selected history rows (or `ids`, dropped on the tree) in another category, asked
+    // with the move dialog (`category_id` chosen at first).
+    void MoveTasks(std::vector<std::int64_t> ids, int category_id);
     void OpenFolder();
     void NewCategory();
     void DeleteCategory();

@@ -43,7 +43,11 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    // Files are dropped on the list; history rows are dragged from it onto a category of the tree
+    // (only the history's rows can be dragged).
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setDefaultDropAction(Qt::CopyAction);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     // A column's fitted width comes from the rows on screen alone: by default the view measures a

@@ -1,5 +1,7 @@
 #include "gui/models/history_list_model.h"
 
+#include "gui/models/task_ids_mime.h"
+
 #include "gui/models/status_icons.h"
 #include "gui/models/task_texts.h"
 #include "model/settings/conversion_settings.h"
@@ -78,6 +80,24 @@ void THistoryListModel::Restart() {
 void THistoryListModel::IndexRows(int first) {
     for (int row = first; row < static_cast<int>(rows_.size()); ++row)
         row_of_id_.insert(rows_[row].ID, row);
+}
+
+Qt::ItemFlags THistoryListModel::flags(const QModelIndex& index) const {
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList THistoryListModel::mimeTypes() const {
+    return {kTaskIdsMimeType};
+}
+
+QMimeData* THistoryListModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<std::int64_t> ids;
+    for (const QModelIndex& index : indexes)
+        if (const std::int64_t id = IdAt(index.row());
+            id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end())
+            ids.push_back(id);
+    return ids.empty() ? nullptr : TaskIdsMimeData(ids);
 }
 
 bool THistoryListModel::canFetchMore(const QModelIndex& parent) const {

@@ -1,20 +1,53 @@
 // The category actions of the tree: new, properties, delete.
 #include "gui/main/frame_explorer.h"
+#include "gui/main/frame_list.h"
 #include "gui/models/category_tree_model.h"
+#include "gui/models/history_list_model.h"
 #include "gui/models/task_list_model.h"
+#include "store/persistent_manager.h"
 #include "support/gui_test.h"
+#include "tasks/av_task.h"
 #include "tasks/node_object.h"
 #include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
 
 namespace vc::test {
 namespace {
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QString Path(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+// Answers the move dialog: chooses `category` (0: keeps the one chosen), ticks the files box as
+// asked, and confirms.
+std::function<void(QWidget*)> MoveTo(int category, bool move_files) {
+    return [=](QWidget* dialog) {
+        auto* tree = dialog->findChild<QTreeView*>("tvCategories");
+        ASSERT_NE(tree, nullptr);
+        if (category > 0) {
+            tree->setCurrentIndex(
+                static_cast<gui::TCategoryTreeModel*>(tree->model())->CategoryIndex(category));
+        }
+        dialog->findChild<QCheckBox*>("chkMoveFiles")->setChecked(move_files);
+        ASSERT_TRUE(FindButton(dialog, "确定")->isEnabled());
+        FindButton(dialog, "确定")->click();
+    };
+}
 
 // Fills the category dialog's two fields and presses a button.
 std::function<void(QWidget*)> FillCategory(const QString& name, const QString& folder,
@@ -110,6 +143,69 @@ TEST_F(WindowTest, AnswerNoKeepsTheCategory) {
     window_->actDelCategory->trigger(); // the fixture's sink answers no
     EXPECT_EQ(tree->rowCount(tree->CategoryIndex(1)), 1);
     EXPECT_EQ(window_->Explorer()->currentIndex(), films);
+}
+
+// Finished tasks move to another category through "移动到…" or a drop on the tree, with their files
+// when asked. A file of the same name in the new folder is never replaced: that task stays where
+// it was, with its file, and the error names it.
+TEST_F(WindowTest, FinishedTasksMoveToAnotherCategoryWithTheirFilesWhenAsked) {
+    namespace fs = std::filesystem;
+    const fs::path films_dir = dir_ / "films", kept_dir = dir_ / "kept";
+    fs::create_directories(films_dir);
+    fs::create_directories(kept_dir);
+    std::ofstream(films_dir / "a.mkv") << "a";
+    std::ofstream(films_dir / "b.mkv") << "b";
+    std::ofstream(kept_dir / "b.mkv") << "another b";
+    int films = 0, kept = 0;
+    std::int64_t a = 0, b = 0;
+    {
+        auto store = OpenStore();
+        films = store->NewCategory("Films", Path(films_dir), 1);
+        kept = store->NewCategory("Kept", Path(kept_dir), 1);
+        a = StoreFinished(*store, films, Path(films_dir / "a.mkv"), QDateTime::currentDateTime().addDays(-2));
+        b = StoreFinished(*store, films, Path(films_dir / "b.mkv"), QDateTime::currentDateTime().addDays(-1));
+    }
+    MakeWindow();
+    gui::TCategoryTreeModel* tree = window_->TreeModel();
+    window_->Explorer()->setCurrentIndex(tree->CategoryIndex(films));
+    ASSERT_EQ(Rows(), 2);
+    SelectRows({0, 1});
+    window_->UpdateActions();
+    ASSERT_TRUE(window_->actMoveTasks->isEnabled());
+    sink_.Clear();
+    AnswerNextModal(MoveTo(kept, true));
+    window_->actMoveTasks->trigger();
+
+    auto store = OpenStore();
+    EXPECT_EQ(store->LoadTask(a)->CategoryId, kept);
+    EXPECT_EQ(store->LoadListedTask(a)->Fields.TargetFile, Path(kept_dir / "a.mkv"));
+    EXPECT_FALSE(fs::exists(films_dir / "a.mkv"));
+    EXPECT_EQ(ReadAll(kept_dir / "a.mkv"), "a");
+    EXPECT_EQ(store->LoadTask(b)->CategoryId, films);
+    EXPECT_EQ(ReadAll(films_dir / "b.mkv"), "b");
+    EXPECT_EQ(ReadAll(kept_dir / "b.mkv"), "another b");
+    const std::vector<std::string> said = sink_.Texts();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find((kept_dir / "b.mkv").string() + " is there already"), std::string::npos)
+        << said[0];
+    ASSERT_EQ(Rows(), 1); // the moved row left the category on screen
+    EXPECT_EQ(window_->List()->model()->index(0, 0).data().toString(), "h264_aac.mp4");
+
+    // Dropped on the tree: the dialog comes with that category chosen; the file stays unasked.
+    window_->List()->selectionModel()->clear();
+    AnswerNextModal(MoveTo(0, false));
+    emit window_->Explorer()->TasksDropped({b}, kept);
+    EXPECT_EQ(OpenStore()->LoadTask(b)->CategoryId, kept);
+    EXPECT_EQ(ReadAll(films_dir / "b.mkv"), "b");
+    EXPECT_EQ(Rows(), 0);
+
+    // The new category lists both, and a task opens with its file where it now is.
+    window_->Explorer()->setCurrentIndex(tree->CategoryIndex(kept));
+    ASSERT_EQ(Rows(), 2);
+    const int row_a = window_->HistoryModel()->RowOfId(a);
+    ASSERT_GE(row_a, 0);
+    EXPECT_EQ(Task(row_a)->Settings().TargetFile(), Path(kept_dir / "a.mkv"));
+    EXPECT_TRUE(Task(row_a)->ConvertedIsValid());
 }
 
 } // namespace
