@@ -123,7 +123,7 @@ TEST_F(WindowTest, MenusToolBarAndPopupsHoldTheirEntries) {
     EXPECT_EQ(MenuTexts(window_->menuBar()->actions()[1]->menu()), QStringList({"完成后关机", "-", "设置"}));
     EXPECT_EQ(MenuTexts(window_->TaskMenu()),
               QStringList({"删除(&R)", "-", "打开原始文件", "打开已经转换完的文件", "打开文件目录", "-",
-                           "再次转换…"}));
+                           "再次转换…", "移动到…"}));
     EXPECT_EQ(MenuTexts(window_->CategoryMenu()),
               QStringList({"打开文件夹", "-", "新建分类", "删除", "-", "属性"}));
     EXPECT_EQ(window_->actNewConversion->shortcut(), QKeySequence("Ctrl+N"));
