@@ -88,6 +88,12 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
 
     connect(Chooser, &TProfileChooser::ProfileChanged, this, &TConversionWizard::ProfileChanged);
     connect(FCategoryEdit, &TVirtualTreeEdit::CategoryChanged, this, [this] { PickerChanged(); });
+    connect(edtSavePath, &TFileEdit::EditedByUser, this, [this] {
+        const QString folder = QDir::cleanPath(TargetFolder().trimmed());
+        const bool own =
+            !folder.isEmpty() && folder != QDir::cleanPath(FCategoryEdit->CategoryPath().trimmed());
+        chosen_folder_ = own ? folder : QString();
+    });
 
     enabling_timer_ = new QTimer(this);
     enabling_timer_->setInterval(300);

@@ -22,6 +22,7 @@ TFileEdit::TFileEdit(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) 
     setFocusProxy(edit_);
     connect(browse_, &QToolButton::clicked, this, &TFileEdit::Browse);
     connect(edit_, &QLineEdit::textChanged, this, &TFileEdit::FileNameChanged);
+    connect(edit_, &QLineEdit::textEdited, this, &TFileEdit::EditedByUser);
 }
 
 QString TFileEdit::FileName() const {
@@ -52,10 +53,12 @@ void TFileEdit::Browse() {
     if (chosen.isEmpty())
         return;
     const QString picked = QDir::toNativeSeparators(chosen.first());
-    if (pick_handler_)
+    if (pick_handler_) {
         pick_handler_(picked);
-    else
+    } else {
         SetFileName(picked);
+        emit EditedByUser(picked);
+    }
 }
 
 } // namespace vc::gui

@@ -36,6 +36,8 @@ public:
 
 signals:
     void FileNameChanged(const QString& name);
+    // The user typed into the field or picked a name in the dialog (not a change by the program).
+    void EditedByUser(const QString& name);
 
 private:
     Mode mode_;

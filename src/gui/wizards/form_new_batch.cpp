@@ -179,7 +179,13 @@ bool TFormNewBatch::SourcesValid() const {
 }
 
 void TFormNewBatch::PickerChanged() {
-    edtSavePath->SetFileName(FCategoryEdit->CategoryPath());
+    // A folder the user chose stays; otherwise the outputs go to the picked category's folder.
+    if (ChosenFolder().isEmpty())
+        edtSavePath->SetFileName(FCategoryEdit->CategoryPath());
+}
+
+QString TFormNewBatch::TargetFolder() const {
+    return edtSavePath->FileName();
 }
 
 int TFormNewBatch::FinishThreadCount() const {

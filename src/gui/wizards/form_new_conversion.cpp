@@ -229,7 +229,8 @@ void TFormNewConversion::Retarget() {
     const QString name = FileNamePart(edtSavePath->FileName().trimmed());
     if (name.isEmpty())
         return; // no name yet: an empty field stays empty rather than becoming a bare folder
-    QString folder = FCategoryEdit->CategoryPath();
+    // A folder the user chose stays; otherwise the output goes to the picked category's folder.
+    QString folder = ChosenFolder().isEmpty() ? FCategoryEdit->CategoryPath() : ChosenFolder();
     if (!folder.endsWith('/') && !folder.endsWith('\\'))
         folder += '/';
     edtSavePath->SetFileName(folder + name);
@@ -237,6 +238,12 @@ void TFormNewConversion::Retarget() {
 
 void TFormNewConversion::PickerChanged() {
     Retarget();
+}
+
+QString TFormNewConversion::TargetFolder() const {
+    const QString target = edtSavePath->FileName().trimmed();
+    const int slash = static_cast<int>(std::max(target.lastIndexOf('/'), target.lastIndexOf('\\')));
+    return slash < 0 ? QString() : target.left(slash);
 }
 
 void TFormNewConversion::ProfileChanged(TAVProfile* profile) {

@@ -79,6 +79,7 @@ protected:
     QString FinishVideoFilters() const override;
     void ProfileChanged(TAVProfile* profile) override;
     void PickerChanged() override;
+    QString TargetFolder() const override;
     // Refused while a source tab is busy; the preview stops before the wizard closes.
     void done(int result) override;
 

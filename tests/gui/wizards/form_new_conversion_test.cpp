@@ -194,9 +194,11 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     TFormNewConversion form(context_);
     form.show();
     // Nothing picked yet: the field names the root category, which receives such a task.
+    // It is open to the user and shows the name in its normal colour, not as a greyed hint.
     EXPECT_EQ(form.FCategoryEdit->CategoryId(), 0);
     EXPECT_EQ(form.FCategoryEdit->CategoryName(), "");
-    EXPECT_EQ(form.FCategoryEdit->placeholderText(), "默认分类");
+    EXPECT_EQ(form.FCategoryEdit->currentText(), "默认分类");
+    EXPECT_TRUE(form.FCategoryEdit->isEnabled());
     EXPECT_EQ(form.FCategoryEdit->CategoryPath(), root_folder_);
 
     // A profile change with an empty save path leaves it empty.
@@ -221,6 +223,22 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_EQ(form.FCategoryEdit->CategoryName(), "Films");
     EXPECT_EQ(form.edtSavePath->FileName(),
               QString::fromStdString((dir_ / "Films").string()) + "/h264_aac.avi");
+
+    // A folder the user typed stays when a category is picked and when the source changes; the
+    // category still files the task. Typing the category's own folder again follows it once more.
+    const QString own = QString::fromStdString((dir_ / "Mine").string());
+    form.edtSavePath->Edit()->clear();
+    QTest::keyClicks(form.edtSavePath->Edit(), own + "/clip.avi");
+    PickCategory(form.FCategoryEdit, "默认分类");
+    EXPECT_EQ(form.FCategoryEdit->CategoryId(), 1);
+    EXPECT_EQ(form.edtSavePath->FileName(), own + "/clip.avi");
+    form.SetSource(MediaPath("odd_size.mp4"));
+    EXPECT_EQ(form.edtSavePath->FileName(), own + "/odd_size.avi");
+    form.edtSavePath->Edit()->clear();
+    QTest::keyClicks(form.edtSavePath->Edit(), root_folder_ + "/odd_size.avi");
+    PickCategory(form.FCategoryEdit, "Films");
+    EXPECT_EQ(form.edtSavePath->FileName(),
+              QString::fromStdString((dir_ / "Films").string()) + "/odd_size.avi");
 
     // "XBox" profiles are listed under "Xbox"; the target frame shows the chosen profile.
     SelectCategory(form, "Xbox");
