@@ -80,6 +80,7 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     layout->addLayout(files_box, 1);
     layout->addLayout(form);
     layout->addWidget(FrameVideoInfoDst);
+    FrameVideoInfoDst->SetSourceShown(false); // many sources: the list says what they are
 
     connect(btnAddFiles, &QPushButton::clicked, this, &TFormNewBatch::AddFilesWithDialog);
     connect(btnAddFolder, &QPushButton::clicked, this, &TFormNewBatch::AddFolderWithDialog);
