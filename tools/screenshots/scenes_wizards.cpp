@@ -76,11 +76,6 @@ QString Logo(shots::SceneContext& ctx) {
     return path;
 }
 
-QString AnyFont() {
-    const auto fonts = InstalledFonts();
-    return fonts.empty() ? QString() : QString::fromStdString(fonts.front().file);
-}
-
 void Select(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
 }
@@ -283,7 +278,6 @@ VC_SCREENSHOT_SCENE("filter-logo-file-dialog", [](shots::SceneContext& ctx) -> s
 VC_SCREENSHOT_SCENE("filter-text", [](shots::SceneContext&) -> std::unique_ptr<QWidget> {
     auto dialog = std::make_unique<TFormTextFilter>();
     dialog->mmoText->setPlainText("Holiday 2026\n假期 2026");
-    dialog->edtFont->SetFileName(AnyFont());
     return dialog;
 });
 

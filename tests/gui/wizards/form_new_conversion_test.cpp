@@ -544,7 +544,7 @@ TEST_F(NewConversionWizard, RequestMatchesTheCommandLineAndConverts) {
     ASSERT_TRUE(AnswerModal<gui::TFormTextFilter>([&] { form.FilterPage->actAddText->trigger(); },
                                                   [&](gui::TFormTextFilter* d) {
                                                       d->mmoText->setPlainText("Wizard");
-                                                      d->edtFont->Edit()->setText(kFont);
+                                                      d->SelectFontFile(kFont);
                                                       d->edtSize->setValue(24);
                                                       d->cbbColor->SelectColorName("White");
                                                       // The command line has no background colour;
