@@ -60,6 +60,7 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
     FCategoryEdit->SetStore(context_.store);
     edtSavePath = new TFileEdit(batch ? TFileEdit::Mode::Folder : TFileEdit::Mode::Save, pageSettings);
     edtSavePath->setObjectName("edtSavePath");
+    edtSavePath->SetRememberAs(batch ? QStringLiteral("TargetFolder") : QStringLiteral("Target"));
     FrameVideoInfoDst = new TFrameVideoInfo(pageSettings);
     FrameVideoInfoDst->setObjectName("FrameVideoInfoDst");
     FrameVideoInfoDst->SetCaptions(

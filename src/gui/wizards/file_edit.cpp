@@ -49,6 +49,7 @@ void TFileEdit::Browse() {
     question.filters = filters_;
     question.start = FileName();
     question.picture_preview = picture_preview_;
+    question.remember_as = remember_as_;
     const QStringList chosen = ChooseFiles(question);
     if (chosen.isEmpty())
         return;

@@ -20,6 +20,8 @@ public:
     void SetFileName(const QString& name);
     void SetFilters(const QStringList& filters) { filters_ = filters; }
     void SetDialogTitle(const QString& title) { dialog_title_ = title; }
+    // The kind of dialog whose last folder is kept (see TFileQuestion::remember_as).
+    void SetRememberAs(const QString& kind) { remember_as_ = kind; }
     // Shows a picture of the highlighted file beside the dialog's list.
     void SetPicturePreview(bool on) { picture_preview_ = on; }
     // The field cannot be typed into; only the dialog changes it.
@@ -45,6 +47,7 @@ private:
     QToolButton* browse_;
     QStringList filters_;
     QString dialog_title_;
+    QString remember_as_;
     bool picture_preview_ = false;
     std::function<void(const QString&)> pick_handler_;
 };

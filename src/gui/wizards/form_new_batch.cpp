@@ -104,6 +104,7 @@ void TFormNewBatch::AddFilesWithDialog() {
     question.kind = TFileQuestion::Kind::OpenFiles;
     question.parent = this;
     question.title = tr("Select Video/Audio Files...");
+    question.remember_as = QStringLiteral("Media");
     question.filters = MediaFileFilters();
     AddFiles(ChooseFiles(question));
 }
@@ -113,6 +114,7 @@ void TFormNewBatch::AddFolderWithDialog() {
     question.kind = TFileQuestion::Kind::Folder;
     question.parent = this;
     question.title = tr("选择一个含有视频/音频文件的文件夹");
+    question.remember_as = QStringLiteral("MediaFolder");
     const QStringList chosen = ChooseFiles(question);
     if (!chosen.isEmpty())
         AddFiles({chosen.first()}, chkSubFolders->isChecked());

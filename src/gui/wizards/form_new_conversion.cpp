@@ -57,6 +57,7 @@ TFormNewConversion::TFormNewConversion(const TWizardContext& context, QWidget* p
     edtSource->SetReadOnly(true);
     edtSource->SetFilters(MediaFileFilters());
     edtSource->SetDialogTitle(tr("Select Video/Audio File..."));
+    edtSource->SetRememberAs(QStringLiteral("Media"));
     edtSource->SetPickHandler([this](const QString& name) { ChooseSourceFile(name); });
     file_row->addWidget(new QLabel(tr("输入文件:"), tabFile));
     file_row->addWidget(edtSource, 1);

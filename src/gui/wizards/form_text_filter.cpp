@@ -106,6 +106,7 @@ void TFormTextFilter::BrowseFontFile() {
     question.kind = TFileQuestion::Kind::OpenFile;
     question.parent = this;
     question.title = tr("选择字体文件");
+    question.remember_as = QStringLiteral("Font");
     question.filters = {tr("字体文件 (*.ttf *.otf *.ttc)")};
     question.start = FontFile(); // in the chosen font's folder, not the working folder
     const QStringList chosen = ChooseFiles(question);
