@@ -89,6 +89,8 @@ protected:
     QString ChosenFolder() const { return chosen_folder_; }
 
     void done(int result) override;
+    // Completion alerts open now move off the wizard's buttons.
+    void showEvent(QShowEvent* event) override;
 
     TWizardContext context_;
     std::unique_ptr<TAVConvertOptions> options_; // cnvAV's options: built when finishing

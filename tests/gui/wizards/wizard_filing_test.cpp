@@ -1,10 +1,13 @@
 // A conversion filed in a category the user made: the wizard opened from the main window, the
 // category picked with the mouse, the task run to its end and found in that category's history.
+// And a completion alert that leaves an open wizard's buttons free.
 #include "wizard_fixture.h"
 
 #include "gui/main/form_main.h"
+#include "gui/widgets/desktop_alert.h"
 #include "gui/widgets/virtual_tree_edit.h"
 #include "gui/wizards/file_edit.h"
+#include "gui/wizards/form_new_batch.h"
 #include "gui/wizards/form_new_conversion.h"
 #include "gui/wizards/profile_chooser.h"
 #include "model/settings/configuration.h"
@@ -14,6 +17,8 @@
 #include "support/gui_test.h"
 
 #include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -70,6 +75,35 @@ TEST_F(WizardFiling, ATaskFiledInAUsersCategoryEndsInThatCategorysHistory) {
     EXPECT_EQ(ProbeStreams(target.toStdString()), std::vector<std::string>{"audio:mp3"});
     EXPECT_TRUE(store_->LoadConvertedTask(TPersistentManager::kRootCategoryId).empty());
     RemoveNamedSemaphore(pool);
+}
+
+// An alert already open moves off the buttons of a wizard that opens under it.
+TEST_F(WizardFiling, AnOpenAlertMovesOffTheButtonsOfAWizardThatOpens) {
+    const QString target = QString::fromStdString((dir_ / "done.mp4").string());
+    QPointer<gui::TAVDesktopAlert> alert = gui::TAVDesktopAlert::ShowAlert(target);
+    ASSERT_TRUE(alert);
+    const QRect first_place = alert->geometry();
+
+    gui::TFormNewBatch form(context_);
+    form.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return form.btnCancel->isVisible(); }, std::chrono::seconds(2)));
+    // Put the wizard where its cancel button lies under the alert, then open it again.
+    const QPoint button_center = form.btnCancel->mapToGlobal(form.btnCancel->rect().center());
+    form.hide();
+    form.move(form.pos() + (first_place.center() - button_center));
+    form.show();
+    auto buttons_free = [&] {
+        for (QPushButton* b : {form.btnBack, form.btnNext, form.btnFinish, form.btnCancel})
+            if (b->isVisible() &&
+                alert->geometry().intersects(QRect(b->mapToGlobal(QPoint(0, 0)), b->size())))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(RunEventsUntil(buttons_free, std::chrono::seconds(2)));
+    // Once the wizard is gone, the alert goes back to its place.
+    form.reject();
+    EXPECT_TRUE(RunEventsUntil([&] { return alert->geometry() == first_place; }, std::chrono::seconds(2)));
+    alert->close();
 }
 
 } // namespace
