@@ -296,4 +296,13 @@ VC_SCREENSHOT_SCENE("profile-editor", [](shots::SceneContext& ctx) -> std::uniqu
     return editor;
 });
 
+// A profile whose frame size the list lacks: kept, and the editor says so.
+VC_SCREENSHOT_SCENE("profile-editor-own-size", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
+    const TWizardContext context = Context(ctx);
+    auto editor =
+        std::make_unique<TFormEditProfile>(*context.catalogue, QDir(ctx.work_dir).filePath("Profiles.ini"));
+    editor->OpenOnProfile(context.catalogue->FindProfile("Gphone H.264/MPEG4 AVC Video (*.mp4)"));
+    return editor;
+});
+
 } // namespace

@@ -189,11 +189,19 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
                       video_profile->FrameSize() == TAVCustomVideoProfile::fsOriginal &&
                       (video_profile->FrameWidth() != 0 || video_profile->FrameHeight() != 0);
     lblFrameSizeNote->setVisible(own_frame_size_);
-    if (own_frame_size_)
-        lblFrameSizeNote->setText(
-            tr("此格式的画面尺寸 %1x%2 不在列表中，保持不变；在列表中选择尺寸会替换它"
-               "（选“Original”则保持源的尺寸）。")
-                .arg(SideText(video_profile->FrameWidth()), SideText(video_profile->FrameHeight())));
+    {
+        const QString size = own_frame_size_
+                                 ? QStringLiteral("%1x%2").arg(SideText(video_profile->FrameWidth()),
+                                                               SideText(video_profile->FrameHeight()))
+                                 : QString();
+        lblFrameSizeNote->setText(own_frame_size_ ? tr("%1 不在列表中，保持不变").arg(size) : QString());
+        lblFrameSizeNote->setToolTip(
+            own_frame_size_ ? tr("此格式的画面尺寸 %1 不在列表中，保持不变；在列表中选择尺寸会替换它"
+                                 "（选“Original”则保持源的尺寸）。")
+                                  .arg(size)
+                            : QString());
+        cbbFrameSize->setPlaceholderText(size);
+    }
     if (video_profile != nullptr) {
         // A size of the profile's own shows as no choice rather than as "Original", which it is not.
         cbbFrameSize->setCurrentIndex(own_frame_size_ ? -1 : static_cast<int>(video_profile->FrameSize()));
