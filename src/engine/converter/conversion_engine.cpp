@@ -101,12 +101,15 @@ void ConversionEngine::FitBitrateToTargetSize() {
     const SizeFit fit = FitVideoBitrate(v->TargetSize(), seconds, audio_bps);
     if (!fit.error.empty())
         throw Error(fit.error);
-    v->SetBitrate(static_cast<int>(fit.video_bps));
-    options_.SetCodecOption("b", QString::number(fit.video_bps));
+    int64_t video_bps = fit.video_bps;
+    if (v->EncoderVideoCodecName() == QLatin1String("libx265"))
+        video_bps = static_cast<int64_t>(static_cast<double>(video_bps) * kX265FitShare);
+    v->SetBitrate(static_cast<int>(video_bps));
+    options_.SetCodecOption("b", QString::number(video_bps));
     if (v->Pass() != 2) {
         char line[256];
         std::snprintf(line, sizeof line, ": %.2f s, video at %lld kbit/s, sound at %lld kbit/s\n", seconds,
-                      static_cast<long long>(fit.video_bps / 1000), static_cast<long long>(audio_bps / 1000));
+                      static_cast<long long>(video_bps / 1000), static_cast<long long>(audio_bps / 1000));
         owner_.DoLog(AV_LOG_INFO, "Fitting " + SizeText(v->TargetSize()) + line);
     }
 }

@@ -96,7 +96,7 @@ int TAVConverter::Progress() const {
     const int passes = run_passes_.load();
     if (passes <= 1)
         return progress;
-    return (run_pass_.load() * 100 + std::clamp(progress, 0, 100)) / passes;
+    return std::max(progress_floor_.load(), (run_pass_.load() * 100 + std::clamp(progress, 0, 100)) / passes);
 }
 
 int64_t TAVConverter::ElapsedSeconds() const {
@@ -147,6 +147,7 @@ void TAVConverter::Start(TSemaphore* sem) {
     run_recording_us_ = run_options->RecordingTime();
     run_pass_ = 0;
     run_passes_ = 1;
+    progress_floor_ = 0;
     converted_duration_ = 0;
     start_time_ = 0; // a row waiting for its slot shows no figures of an earlier run
     last_time_ = 0;

@@ -43,6 +43,8 @@
 
 namespace vc {
 
+struct LoudnessReading;
+
 class ConversionEngine;
 class RunWatch;
 struct EngineMemory;
@@ -179,6 +181,10 @@ private:
     // for the second pass. False when the run ended in it (stopped, failed).
     bool RunFirstPass(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
                       const std::string& folder, bool measure_loudness, bool fit_size);
+    // One pass that keeps no output; `reading` takes the loudness it measured. False when the run
+    // ended in it.
+    bool RunMeasuringPass(TAVConvertOptions& options, const std::vector<std::string>& inputs,
+                          const std::vector<std::string>& outputs, LoudnessReading& reading);
     void FailBeforeTranscode(const std::string& message);
     void FinishRun();
 
@@ -229,6 +235,7 @@ private:
     // many it makes. Written by the worker.
     std::atomic<int> run_pass_{0};
     std::atomic<int> run_passes_{1};
+    std::atomic<int> progress_floor_{0}; // the least Progress() reports while the passes change
 
     mutable std::mutex text_mutex_; // guards last_log_, last_error_, run_warning_
     std::string last_log_;

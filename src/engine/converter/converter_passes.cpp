@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <cstdio>
 #include <filesystem>
 
 namespace vc {
@@ -60,36 +61,51 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
                             : measure_loudness           ? "measuring the loudness"
                                                          : "measuring the pictures") +
                            "\n");
-    engine_ = std::make_unique<ConversionEngine>(*this, first, *memory_, inputs, first_outputs);
-    try {
-        engine_->Prepare();
-    } catch (const std::exception& e) {
-        run_watch_->Disarm();
-        FailBeforeTranscode(e.what());
+    LoudnessReading reading;
+    if (!RunMeasuringPass(first, inputs, first_outputs, reading))
         return false;
-    }
-    try {
-        Transcode();
-    } catch (const OutputOpenError& e) {
-        FailBeforeTranscode(e.what());
-        return false;
-    }
-    const LoudnessReading reading = engine_->loudness();
-    engine_->CloseFiles();
-    engine_.reset();
-    if (State() == cvStopping || !LastError().empty()) {
-        // Stopped (OnStopped is on its way) or failed (shown): the targets were never touched.
-        DoComplete();
-        std::lock_guard lock(control_mutex_);
-        ReleaseHeldSlot();
-        state_ = cvIdle;
-        return false;
-    }
 
     if (measure_loudness) {
-        const LoudnessCorrection correction =
+        LoudnessCorrection correction =
             PlanLoudnessCorrection(reading, run_options_->AudioOptions()->LoudnessTarget());
         DoLog(AV_LOG_INFO, correction.note);
+        if (correction.apply && correction.limit_peaks) {
+            // The sound alone, through the gain and the limiter, measured again until the gain
+            // lands it on the target.
+            TAVConvertOptions check;
+            check.Assign(&first);
+            check.DtsDeltaThreshold = first.DtsDeltaThreshold;
+            check.ScalerFlags = first.ScalerFlags;
+            check.DataMaxFrames = first.DataMaxFrames;
+            check.VideoOptions()->SetForceFPS(first.VideoOptions()->ForceFPS());
+            check.MeasureLoudness = true;
+            check.FirstPass = true;
+            check.LimitPeaks = true;
+            check.PassLogFolder = folder;
+            check.VideoOptions()->SetPass(0);
+            if (check.StreamMaps().isEmpty())
+                check.VideoOptions()->SetVideoDisable(true);
+            LimitedLoudnessSearch search(correction.gain_db, run_options_->AudioOptions()->LoudnessTarget());
+            double gain = 0;
+            // The progress stays where the first pass left it until the second pass passes it.
+            progress_floor_ = Progress();
+            run_passes_ = 3;
+            run_pass_ = 1;
+            while (search.Next(gain)) {
+                check.LoudnessGainDb = gain;
+                char line[96];
+                std::snprintf(line, sizeof line,
+                              "Checking the loudness with gain %+.2f dB and the peaks limited\n", gain);
+                DoLog(AV_LOG_INFO, line);
+                converted_duration_ = 0;
+                LoudnessReading after;
+                if (!RunMeasuringPass(check, inputs, first_outputs, after))
+                    return false;
+                search.Add(gain, after);
+            }
+            DoLog(AV_LOG_INFO, search.Note());
+            correction.gain_db = search.gain_db();
+        }
         if (correction.apply) {
             run_options_->LoudnessGainDb = correction.gain_db;
             run_options_->LimitPeaks = correction.limit_peaks;
@@ -111,9 +127,39 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
             DoLog(AV_LOG_WARNING, name + ": " + e.what() + "\n");
         }
     }
-    run_pass_ = 1;
+    run_pass_ = run_passes_ - 1;
     converted_duration_ = 0;
     DoLog(AV_LOG_INFO, "Second pass\n");
+    return true;
+}
+
+bool TAVConverter::RunMeasuringPass(TAVConvertOptions& options, const std::vector<std::string>& inputs,
+                                    const std::vector<std::string>& outputs, LoudnessReading& reading) {
+    engine_ = std::make_unique<ConversionEngine>(*this, options, *memory_, inputs, outputs);
+    try {
+        engine_->Prepare();
+    } catch (const std::exception& e) {
+        run_watch_->Disarm();
+        FailBeforeTranscode(e.what());
+        return false;
+    }
+    try {
+        Transcode();
+    } catch (const OutputOpenError& e) {
+        FailBeforeTranscode(e.what());
+        return false;
+    }
+    reading = engine_->loudness();
+    engine_->CloseFiles();
+    engine_.reset();
+    if (State() == cvStopping || !LastError().empty()) {
+        // Stopped (OnStopped is on its way) or failed (shown): the targets were never touched.
+        DoComplete();
+        std::lock_guard lock(control_mutex_);
+        ReleaseHeldSlot();
+        state_ = cvIdle;
+        return false;
+    }
     return true;
 }
 

@@ -167,17 +167,18 @@ void FramePathsImpl::BuildAudioGraph(OutputStream& ost, InputStream& ist) {
     // the target in the second (a limiter holding the peaks when the gain would lift them too far).
     const TAVConvertOptions& o = engine_.options();
     std::vector<AVFilterContext*> tail;
-    if (o.MeasureLoudness) {
-        tail.push_back(AddFilter(graph, "ebur128", "loudness", "metadata=1:peak=true"));
-    } else if (o.LoudnessGainDb != 0 || o.LimitPeaks) {
+    // A measuring pass that checks a gain measures after it and its limiter.
+    if (o.LoudnessGainDb != 0 || o.LimitPeaks) {
         std::snprintf(args, sizeof args, "volume=%.3fdB:precision=float", o.LoudnessGainDb);
-        tail.push_back(AddFilter(graph, "volume", "loudness", args));
+        tail.push_back(AddFilter(graph, "volume", "gain", args));
         if (o.LimitPeaks) {
             std::snprintf(args, sizeof args, "limit=%f:level=false:latency=true",
                           std::pow(10.0, kPeakCeilingDbtp / 20.0));
             tail.push_back(AddFilter(graph, "alimiter", "peaks", args));
         }
     }
+    if (o.MeasureLoudness)
+        tail.push_back(AddFilter(graph, "ebur128", "loudness", "metadata=1:peak=true"));
     AVFilterContext* end = out.sink;
     for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
         if (!*it || avfilter_link(*it, 0, end, 0) < 0)

@@ -5,6 +5,7 @@
 #include "engine/converter/converter.h"
 #include "engine/converter/live_temporaries.h"
 #include "engine/converter/picture_shape.h"
+#include "engine/converter/two_pass.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/ff_error.h"
 #include "engine/media/stream_checks.h"
@@ -466,7 +467,17 @@ void ConversionEngine::SetupEncoding(OutputStream& ost, InputStream& ist) {
     if (pass_flags && !folder.empty() && ost.encoder && std::strcmp(ost.encoder->name, "libx264") == 0)
         av_dict_set(ost.options.address(), "stats",
                     Format("%s/x264-%d.log", folder.c_str(), position).c_str(), 0);
-    if (pass_flags && enc->codec_id != AV_CODEC_ID_H264) {
+    // x265 keeps its own too, but is told the pass and the file through its parameter list (the
+    // library in FFmpeg 5.1 does not act on the codec flags).
+    const bool x265 = ost.encoder && std::strcmp(ost.encoder->name, "libx265") == 0;
+    if (pass_flags && x265) {
+        const AVDictionaryEntry* given = av_dict_get(ost.options.get(), "x265-params", nullptr, 0);
+        const std::string params = X265PassParameters(
+            given ? given->value : "", enc->flags & AV_CODEC_FLAG_PASS1 ? 1 : 2,
+            folder.empty() ? std::string() : Format("%s/x265-%d.log", folder.c_str(), position));
+        av_dict_set(ost.options.address(), "x265-params", params.c_str(), 0);
+    }
+    if (pass_flags && enc->codec_id != AV_CODEC_ID_H264 && !x265) {
         const std::string log_name = folder.empty() ? Format("ffmpeg2pass-%d.log", position)
                                                     : Format("%s/pass-%d.log", folder.c_str(), position);
         if (enc->flags & AV_CODEC_FLAG_PASS1) {

@@ -79,6 +79,70 @@ LoudnessCorrection PlanLoudnessCorrection(const LoudnessReading& reading, int ta
     return c;
 }
 
+LimitedLoudnessSearch::LimitedLoudnessSearch(double first_gain_db, int target_lufs)
+    : target_(target_lufs), next_gain_(first_gain_db), chosen_gain_(first_gain_db) {}
+
+bool LimitedLoudnessSearch::Next(double& gain_db) const {
+    if (done_)
+        return false;
+    gain_db = next_gain_;
+    return true;
+}
+
+void LimitedLoudnessSearch::Add(double gain_db, const LoudnessReading& after_limiter) {
+    if (!after_limiter.measured || !(after_limiter.integrated_lufs > -70.0)) {
+        done_ = true; // nothing to go by: the gain planned from the first measurement stays
+        return;
+    }
+    const double lufs = after_limiter.integrated_lufs;
+    if (!measured_ || std::abs(target_ - lufs) < std::abs(target_ - chosen_lufs_)) {
+        chosen_gain_ = gain_db;
+        chosen_lufs_ = lufs;
+    }
+    const double miss = target_ - lufs;
+    // How much gain a LU more loudness takes: 1 without limiting, more the harder the limiter
+    // works (learnt from the last two checks); at most 4, so a step stays a guess worth checking.
+    double slope = 1.0;
+    if (measured_ && std::abs(gain_db - last_gain_) > 1e-6)
+        slope = lufs - last_lufs_ > 0.05 ? std::clamp((gain_db - last_gain_) / (lufs - last_lufs_), 1.0, 4.0)
+                                         : 4.0;
+    measured_ = true;
+    ++checks_;
+    last_gain_ = gain_db;
+    last_lufs_ = lufs;
+    const double next = std::min(gain_db + miss * slope, kMaxLoudnessGainDb);
+    done_ = std::abs(miss) <= kLoudnessTolerance || checks_ >= kMaxLoudnessChecks ||
+            std::abs(next - gain_db) < 0.05;
+    next_gain_ = next;
+}
+
+std::string LimitedLoudnessSearch::Note() const {
+    if (!measured_)
+        return "Loudness after the peak limiter: not measured; the gain stays\n";
+    std::string note =
+        Format("Loudness after the peak limiter: %.1f LUFS with gain %+.2f dB", chosen_lufs_, chosen_gain_);
+    if (target_ - chosen_lufs_ > 1.0)
+        note += Format(" (the sound stays %.1f LU below the target: its peaks hold it down)",
+                       target_ - chosen_lufs_);
+    return note + "\n";
+}
+
+std::string X265PassParameters(const std::string& given, int pass, const std::string& stats_file) {
+    std::string params = given;
+    if (!params.empty() && params.back() != ':')
+        params += ':';
+    params += "pass=" + std::to_string(pass);
+    if (!stats_file.empty()) {
+        params += ":stats=";
+        for (const char c : stats_file) {
+            if (c == '\\' || c == ':' || c == '=' || c == '\'')
+                params += '\\';
+            params += c;
+        }
+    }
+    return params;
+}
+
 std::string SizeText(int64_t bytes) {
     return Format("%g MB", static_cast<double>(bytes) / 1e6);
 }

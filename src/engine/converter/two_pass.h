@@ -37,6 +37,35 @@ struct LoudnessCorrection {
 
 LoudnessCorrection PlanLoudnessCorrection(const LoudnessReading& reading, int target_lufs);
 
+// A limiter takes loudness away with the peaks it holds down, the more so the shorter and
+// sharper they are (clicks, claps): where the gain lifts the peaks over the ceiling, the sound is
+// measured again after the limiter and the gain raised until it lands on the target, within
+// kLoudnessTolerance, or the checks run out.
+inline constexpr double kLoudnessTolerance = 0.5;
+inline constexpr int kMaxLoudnessChecks = 4;
+
+class LimitedLoudnessSearch {
+public:
+    LimitedLoudnessSearch(double first_gain_db, int target_lufs);
+    // The gain to measure with next; false when the search is over.
+    bool Next(double& gain_db) const;
+    // What the sound measured after the gain and the limiter.
+    void Add(double gain_db, const LoudnessReading& after_limiter);
+    // The gain to convert with: the measured one that came nearest the target.
+    double gain_db() const { return chosen_gain_; }
+    std::string Note() const; // for the log
+
+private:
+    int target_;
+    double next_gain_;
+    double chosen_gain_;
+    double chosen_lufs_ = 0;
+    bool measured_ = false;
+    bool done_ = false;
+    int checks_ = 0;
+    double last_gain_ = 0, last_lufs_ = 0;
+};
+
 // The smallest video bit rate a size is fitted with, and the largest worth asking for.
 inline constexpr int64_t kMinFitVideoBps = 50000;
 inline constexpr int64_t kMaxFitVideoBps = 50000000;
@@ -44,6 +73,9 @@ inline constexpr int64_t kMaxFitVideoBps = 50000000;
 // every picture and sound frame, headers).
 inline constexpr double kFitSizeShare = 0.96;
 inline constexpr int64_t kContainerBps = 8000;
+// x265 runs over the rate it is asked for even with its first pass to go by (by about 5% on a
+// few seconds of noisy video, where x264 lands under it): it is asked for that much less.
+inline constexpr double kX265FitShare = 0.95;
 
 struct SizeFit {
     int64_t video_bps = 0;
@@ -53,6 +85,11 @@ struct SizeFit {
 // The video bit rate for an output of `target_bytes` holding `seconds` of video and sound at
 // `audio_bps`.
 SizeFit FitVideoBitrate(int64_t target_bytes, double seconds, int64_t audio_bps);
+
+// The x265 parameter list `given` (key=value pairs joined by ':') with the pass and, when not
+// empty, the statistics file added; characters the list gives a meaning to are escaped in the
+// file name.
+std::string X265PassParameters(const std::string& given, int pass, const std::string& stats_file);
 
 // "25 MB" (a megabyte being 1,000,000 bytes, as sharing services count).
 std::string SizeText(int64_t bytes);

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -17,15 +18,18 @@
 namespace vc::test {
 namespace {
 
-// The integrated loudness of the first sound track, from the filter's summary; NaN when none.
-double MeasuredLoudness(const std::filesystem::path& file) {
-    const ProcessResult r = RunProcess("ffmpeg", {"-nostdin", "-hide_banner", "-nostats", "-i", file.string(),
-                                                  "-map", "0:a:0", "-af", "ebur128", "-f", "null", "-"});
-    const size_t summary = r.err.find("Integrated loudness:");
-    const size_t at = summary == std::string::npos ? summary : r.err.find("I:", summary);
+// A figure of the first sound track from the filter's summary (the integrated loudness, or with
+// `true_peak` the true peak in dBTP); NaN when none.
+double MeasuredLoudness(const std::filesystem::path& file, bool true_peak = false) {
+    const ProcessResult r =
+        RunProcess("ffmpeg", {"-nostdin", "-hide_banner", "-nostats", "-i", file.string(), "-map", "0:a:0",
+                              "-af", "ebur128=peak=true", "-f", "null", "-"});
+    const size_t summary = r.err.find(true_peak ? "True peak:" : "Integrated loudness:");
+    const char* key = true_peak ? "Peak:" : "I:";
+    const size_t at = summary == std::string::npos ? summary : r.err.find(key, summary);
     if (r.exit_code != 0 || at == std::string::npos)
         return std::nan("");
-    return std::strtod(r.err.c_str() + at + 2, nullptr);
+    return std::strtod(r.err.c_str() + at + std::strlen(key), nullptr);
 }
 
 struct LoudnessRun {
@@ -93,6 +97,30 @@ TEST(TwoPassRun, OnlyThePartConvertedIsMeasured) {
     ASSERT_EQ(run.record.completed, 1) << run.converter.LastError();
     EXPECT_NEAR(ProbeDuration(output), 2.0, 0.1);
     EXPECT_NEAR(MeasuredLoudness(output), -23.0, 1.0);
+}
+
+// Clicks: short bursts that fall away within about 10 ms, twice a second. The gain that brings
+// them to -16 LUFS lifts their peaks 12 dB over the ceiling, and the limiter holding them takes
+// about 2.5 LU away again; measured after the limiter, the gain is raised until the output lands.
+TEST(TwoPassRun, PeakySoundReachesTheTargetWithItsPeaksUnderTheCeiling) {
+    TempDir dir;
+    const auto source = dir / "clicks.wav";
+    ASSERT_EQ(RunProcess("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                    "aevalsrc=0.3*exp(-mod(t\\,0.5)/0.012)*sin(2*PI*1000*t):s=48000:d=6",
+                                    "-ac", "2", source.string()})
+                  .exit_code,
+              0);
+    ASSERT_LT(MeasuredLoudness(source), -30.0);
+    const auto output = dir / "clicks.flac";
+    LoudnessRun run(source.string(), output, TAudioOptions::kLoudnessSharing);
+    run.converter.ConvertOptions()->AudioOptions()->SetEncoderAudioCodecName("flac");
+    ASSERT_TRUE(RunToEnd(run.converter));
+    ASSERT_EQ(run.record.completed, 1) << run.converter.LastError();
+    EXPECT_NEAR(MeasuredLoudness(output), -16.0, 1.0) << run.Log();
+    EXPECT_LE(MeasuredLoudness(output, true), -0.9);
+    EXPECT_NE(run.Log().find("Loudness after the peak limiter"), std::string::npos) << run.Log();
+    EXPECT_NEAR(ProbeDuration(output), 6.0, 0.1);
+    EXPECT_EQ(run.converter.Progress(), 100);
 }
 
 // A slowly read "stream:" source: the measuring pass can be paused and stopped like any run, and

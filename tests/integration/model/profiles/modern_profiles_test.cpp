@@ -130,8 +130,8 @@ TEST(ModernProfilesFitInside, ALargerPictureShrinksToTheBoxKeepingItsShape) {
 }
 
 // Fitting a size: two passes at the bit rate worked out from the size and the length converted
-// (here 4 s of a 6 s source) land a little under the size. The source is noisy, so the encoder
-// spends every bit it is given.
+// (here 4 s of a 6 s source) land a little under the size, with x264 and with x265 alike. The
+// source is noisy, so the encoder spends every bit it is given.
 TEST(ModernProfilesFitSize, TheOutputLandsJustUnderTheTargetSize) {
     test::TempDir dir;
     const auto source = dir / "noisy.mp4";
@@ -140,22 +140,32 @@ TEST(ModernProfilesFitSize, TheOutputLandsJustUnderTheTargetSize) {
                    "-f", "lavfi", "-i", "sine=f=440:r=48000:d=6", "-c:v", "libx264", "-preset", "ultrafast",
                    "-crf", "20", "-c:a", "aac", source.string()});
     ASSERT_EQ(make.exit_code, 0) << make.err;
-    const auto out = dir / "fit.mp4";
-    const auto run = Convert(source, "H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)", "高画质MP4", out,
-                             {"--target-size", "1", "--start", "1", "--length", "4", "-v", "--no-history"});
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    const auto size = std::filesystem::file_size(out);
-    EXPECT_LE(size, 1000000u);
-    EXPECT_GE(size, 900000u);
-    std::string errors;
-    EXPECT_TRUE(test::DecodesCleanly(out, &errors)) << errors;
-    EXPECT_NEAR(test::ProbeDuration(out), 4.0, 0.1);
-    EXPECT_EQ(Probe(out, "v:0", "stream=codec_name,width,height"), "h264,854,480");
-    // x264 records that it encoded a second pass, at the rate worked out for both.
-    EXPECT_NE(Bytes(out).find("rc=2pass"), std::string::npos);
-    EXPECT_NE(run.err.find("Fitting 1 MB: 4.00 s, video at 1816 kbit/s, sound at 96 kbit/s"),
-              std::string::npos)
-        << run.err;
+    struct Encoder {
+        const char* vcodec;
+        const char* probed;
+        const char* second_pass; // what the encoder writes in the stream when it read the first pass
+        const char* fitting;     // the log's line on the rates
+    };
+    for (const Encoder& e : {Encoder{"libx264", "h264", "rc=2pass",
+                                     "Fitting 1 MB: 4.00 s, video at 1816 kbit/s, sound at 96 kbit/s"},
+                             Encoder{"libx265", "hevc", "stats-read=2",
+                                     "Fitting 1 MB: 4.00 s, video at 1725 kbit/s, sound at 96 kbit/s"}}) {
+        SCOPED_TRACE(e.vcodec);
+        const auto out = dir / (std::string("fit-") + e.vcodec + ".mp4");
+        const auto run = Convert(source, "H.264 MP4 - Fit 10 MB, up to 480p (*.mp4)", "高画质MP4", out,
+                                 {"--target-size", "1", "--start", "1", "--length", "4", "-v", "--no-history",
+                                  "--vcodec", e.vcodec});
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto size = std::filesystem::file_size(out);
+        EXPECT_LE(size, 1000000u);
+        EXPECT_GE(size, 900000u);
+        std::string errors;
+        EXPECT_TRUE(test::DecodesCleanly(out, &errors)) << errors;
+        EXPECT_NEAR(test::ProbeDuration(out), 4.0, 0.1);
+        EXPECT_EQ(Probe(out, "v:0", "stream=codec_name,width,height"), std::string(e.probed) + ",854,480");
+        EXPECT_NE(Bytes(out).find(e.second_pass), std::string::npos);
+        EXPECT_NE(run.err.find(e.fitting), std::string::npos) << run.err;
+    }
 
     // A size the length cannot fit is refused before anything is written.
     const auto tiny = dir / "tiny.mp4";
