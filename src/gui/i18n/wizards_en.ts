@@ -830,7 +830,35 @@ Without saving, the changes last only until the program ends.</translation>
     </message>
     <message>
         <source>此格式的画面尺寸 %1 不在列表中，保持不变；在列表中选择尺寸会替换它（选“Original”则保持源的尺寸）。</source>
-        <translation>This profile's frame size %1 is not in the list and is kept as it is; choosing a size in the list replaces it ("Original" keeps the source's size).</translation>
+        <translation>This profile&apos;s frame size %1 is not in the list and is kept as it is; choosing a size in the list replaces it (&quot;Original&quot; keeps the source&apos;s size).</translation>
+    </message>
+    <message>
+        <source>保持比例,加黑边</source>
+        <translation>Keep the shape, add black bars</translation>
+    </message>
+    <message>
+        <source>保持比例,非方形像素</source>
+        <translation>Keep the shape, non-square pixels</translation>
+    </message>
+    <message>
+        <source>拉伸填满</source>
+        <translation>Stretch to fill</translation>
+    </message>
+    <message>
+        <source>画面与输出画面尺寸的宽高比不同时:缩放到画面内并以黑边补足;填满画面并以像素宽高比保持原比例;或拉伸填满</source>
+        <translation>When the picture and the output frame differ in shape: scale the picture inside the frame and fill the rest with black; fill the frame and keep the shape through the pixel aspect; or stretch it to fill</translation>
+    </message>
+    <message>
+        <source>画面比例</source>
+        <translation>Picture shape</translation>
+    </message>
+    <message>
+        <source>固定帧率(较低帧率的源也按此帧率输出)</source>
+        <translation>Fixed frame rate (slower sources are output at this rate too)</translation>
+    </message>
+    <message>
+        <source>不勾选时帧率为上限,帧率较低的源保持自己的帧率</source>
+        <translation>Unchecked, the frame rate is a limit and slower sources keep their own rate</translation>
     </message>
 </context>
 <context>

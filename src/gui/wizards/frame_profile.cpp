@@ -120,6 +120,15 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     video->addRow(tr("质量(CRF)"), spnQuality);
     video->addRow(tr("目标大小(MB)"), spnTargetSize);
     video->addRow(chkFitInside);
+    cbbPictureShape = PickList(grpVideo, "cbbPictureShape",
+                               {tr("保持比例,加黑边"), tr("保持比例,非方形像素"), tr("拉伸填满")});
+    cbbPictureShape->setToolTip(tr("画面与输出画面尺寸的宽高比不同时:缩放到画面内并以黑边补足;"
+                                   "填满画面并以像素宽高比保持原比例;或拉伸填满"));
+    video->addRow(tr("画面比例"), cbbPictureShape);
+    chkFixedFrameRate = new QCheckBox(tr("固定帧率(较低帧率的源也按此帧率输出)"), grpVideo);
+    chkFixedFrameRate->setObjectName("chkFixedFrameRate");
+    chkFixedFrameRate->setToolTip(tr("不勾选时帧率为上限,帧率较低的源保持自己的帧率"));
+    video->addRow(chkFixedFrameRate);
     groups->addWidget(grpAudio, 1);
     groups->addWidget(grpVideo, 1);
     layout->addLayout(groups);
@@ -145,6 +154,8 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     connect(spnQuality, &QSpinBox::valueChanged, this, &TFrameProfile::Changed);
     connect(spnTargetSize, &QDoubleSpinBox::valueChanged, this, &TFrameProfile::Changed);
     connect(chkFitInside, &QCheckBox::toggled, this, &TFrameProfile::Changed);
+    connect(cbbPictureShape, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
+    connect(chkFixedFrameRate, &QCheckBox::toggled, this, &TFrameProfile::Changed);
     connect(chkSmartCopy, &QCheckBox::toggled, this, &TFrameProfile::Changed);
     connect(edtExtension, &QLineEdit::textChanged, this, &TFrameProfile::Changed);
     connect(edtDescript, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -175,6 +186,9 @@ void TFrameProfile::UpdateRateControls() {
     spnTargetSize->setEnabled(by_size);
     cbbVideoBitrate->setEnabled(v != nullptr && !by_quality && !by_size);
     chkFitInside->setEnabled(v != nullptr);
+    cbbPictureShape->setEnabled(v != nullptr && !v->FitInside());
+    // A rate to hold to: "as the source" has none.
+    chkFixedFrameRate->setEnabled(v != nullptr && v->FrameRate() != TAVCustomVideoProfile::rOriginal);
 }
 
 void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
@@ -222,6 +236,9 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
     spnTargetSize->setValue(
         video_profile == nullptr || video_profile->TargetSize() <= 0 ? 25 : video_profile->TargetSize());
     chkFitInside->setChecked(video_profile != nullptr && video_profile->FitInside());
+    cbbPictureShape->setCurrentIndex(
+        video_profile == nullptr ? -1 : static_cast<int>(video_profile->PictureShape()));
+    chkFixedFrameRate->setChecked(video_profile != nullptr && video_profile->FixedFrameRate());
     UpdateRateControls();
     if (profile != nullptr) {
         cbbAudioEncoder->setCurrentIndex(static_cast<int>(profile->AudioEncoder()));
@@ -294,6 +311,10 @@ void TFrameProfile::ApplyToProfile() {
         if (v->RateControl() == TAVCustomVideoProfile::rcTargetSize)
             v->SetTargetSize(spnTargetSize->value());
         v->SetFitInside(chkFitInside->isChecked());
+        if (cbbPictureShape->currentIndex() >= 0)
+            v->SetPictureShape(
+                static_cast<TAVCustomVideoProfile::TPictureShape>(cbbPictureShape->currentIndex()));
+        v->SetFixedFrameRate(chkFixedFrameRate->isChecked());
     }
 }
 

@@ -49,6 +49,9 @@ public:
     QSpinBox* spnQuality;
     QDoubleSpinBox* spnTargetSize; // megabytes
     QCheckBox* chkFitInside;
+    // How the picture meets a frame of another shape; closed while the frame size is a box.
+    QComboBox* cbbPictureShape;
+    QCheckBox* chkFixedFrameRate;
     QCheckBox* chkSmartCopy;
     // Shown while the profile's own frame size, which the list does not hold, is kept.
     QLabel* lblFrameSizeNote;

@@ -218,6 +218,14 @@ void TAVCustomVideoProfile::SaveToIni(IniFile& ini, int number) const {
         ini.WriteBool(kSection, Key("FitInside", number), true);
     else
         ini.DeleteKey(kSection, Key("FitInside", number));
+    if (PictureShape() != shapeFit)
+        ini.WriteInteger(kSection, Key("PictureShape", number), PictureShape());
+    else
+        ini.DeleteKey(kSection, Key("PictureShape", number));
+    if (FixedFrameRate())
+        ini.WriteBool(kSection, Key("FixedFrameRate", number), true);
+    else
+        ini.DeleteKey(kSection, Key("FixedFrameRate", number));
     if (RateControl() == rcTargetSize)
         ini.WriteFloat(kSection, Key("TargetSize", number), TargetSize());
     else
@@ -242,6 +250,8 @@ void TAVCustomVideoProfile::LoadFromIni(const IniFile& ini, int number) {
         }
     }
     SetFitInside(ini.ReadBool(kSection, Key("FitInside", number), FitInside()));
+    SetPictureShape(ReadEnum(ini, Key("PictureShape", number), PictureShape(), shapeStretch + 1));
+    SetFixedFrameRate(ini.ReadBool(kSection, Key("FixedFrameRate", number), FixedFrameRate()));
     // A profile stored with a target size fits it.
     const QString target_size = Key("TargetSize", number);
     if (ini.HasKey(kSection, target_size)) {
@@ -296,6 +306,11 @@ bool TAVCustomVideoProfile::Apply(TAVConvertOptions* options) {
         video->SetFrameHeight(FrameHeight());
     if (FitInside() && FrameWidth() > 0 && FrameHeight() > 0)
         video->SetPictureShape(TVideoOptions::psFitInside);
+    else
+        video->SetPictureShape(PictureShape() == shapeAnamorphic ? TVideoOptions::psAnamorphic
+                               : PictureShape() == shapeStretch  ? TVideoOptions::psStretch
+                                                                 : TVideoOptions::psFit);
+    video->SetFixedFrameRate(FixedFrameRate());
     video->SetTargetSize(FitsTargetSize() ? std::llround(TargetSize() * 1e6) : 0);
     if (EncodesByQuality()) {
         video->SetConstantRateFactor(Quality());
@@ -330,6 +345,8 @@ void TAVCustomVideoProfile::Assign(const TPersistent* source) {
         SetRateControl(s->RateControl());
         SetQuality(s->Quality());
         SetFitInside(s->FitInside());
+        SetPictureShape(s->PictureShape());
+        SetFixedFrameRate(s->FixedFrameRate());
         SetTargetSize(s->TargetSize());
     }
 }

@@ -172,6 +172,8 @@ class TAVCustomVideoProfile : public TAVCustomAudioProfile {
     Q_PROPERTY(TVideoRateControl RateControl READ RateControl WRITE SetRateControl)
     Q_PROPERTY(int Quality READ Quality WRITE SetQuality)
     Q_PROPERTY(bool FitInside READ FitInside WRITE SetFitInside)
+    Q_PROPERTY(TPictureShape PictureShape READ PictureShape WRITE SetPictureShape)
+    Q_PROPERTY(bool FixedFrameRate READ FixedFrameRate WRITE SetFixedFrameRate)
     Q_PROPERTY(double TargetSize READ TargetSize WRITE SetTargetSize)
     Q_PROPERTY(TAVFrameSize FrameSize READ FrameSize)
 
@@ -244,6 +246,12 @@ public:
     };
     Q_ENUM(TAVFrameSize)
 
+    // How the picture meets a frame of another display shape (the video options' picture shape,
+    // in its order): scaled inside with bars, filling it with the shape kept in the pixel aspect,
+    // or stretched to it. FitInside, when on, takes the frame size as a box instead.
+    enum TPictureShape : int { shapeFit, shapeAnamorphic, shapeStretch };
+    Q_ENUM(TPictureShape)
+
     explicit TAVCustomVideoProfile(QObject* owner = nullptr) : TAVCustomAudioProfile(owner) {}
 
     int FrameWidth() const { return frame_width_; } // 0 keeps the source width
@@ -271,6 +279,12 @@ public:
     // rather than the output's exact size.
     bool FitInside() const { return fit_inside_; }
     void SetFitInside(bool v) { fit_inside_ = v; }
+    TPictureShape PictureShape() const { return picture_shape_; }
+    void SetPictureShape(TPictureShape v) { picture_shape_ = v; }
+    // Off: the frame rate is an upper bound where the container takes any rate, and a slower
+    // source keeps its own. On: the output runs at the frame rate exactly.
+    bool FixedFrameRate() const { return fixed_frame_rate_; }
+    void SetFixedFrameRate(bool v) { fixed_frame_rate_ = v; }
     // Megabytes of 1,000,000 bytes the output is fitted into, with rcTargetSize.
     double TargetSize() const { return target_size_; }
     void SetTargetSize(double v) { target_size_ = v; }
@@ -308,6 +322,8 @@ private:
     TVideoRateControl rate_control_ = rcBitrate;
     int quality_ = 23;
     bool fit_inside_ = false;
+    TPictureShape picture_shape_ = shapeFit;
+    bool fixed_frame_rate_ = false;
     double target_size_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "wizard_fixture.h"
 
 #include "engine/converter/converter.h"
+#include "engine/options/convert_options.h"
 #include "gui/wizards/form_edit_profile.h"
 #include "gui/wizards/form_new_conversion.h"
 #include "gui/wizards/frame_profile.h"
@@ -266,6 +267,46 @@ TEST_F(ProfileEditor, ClosingWithUnsavedChangesAsksFirst) {
     }
 }
 
+// The picture's shape is the profile's choice unless the frame size is a box, and a rate is held
+// to only where the profile has one; both reach the conversion's options.
+TEST_F(ProfileEditor, PictureShapeAndFixedFrameRateAreEditedWhereTheyApply) {
+    auto* hevc = qobject_cast<TAVCustomVideoProfile*>(
+        catalogue_->FindProfile("H.265/HEVC MP4 - Quality, up to 720p (*.mp4)"));
+    ASSERT_NE(hevc, nullptr);
+    TFormEditProfile editor(*catalogue_, UserProfilesPath());
+    editor.OpenOnProfile(hevc);
+    gui::TFrameProfile& frame = *editor.FrameProfile;
+    EXPECT_EQ(frame.cbbPictureShape->currentIndex(), 0);
+    EXPECT_FALSE(frame.cbbPictureShape->isEnabled());   // a box: the shape is kept, no bars
+    EXPECT_FALSE(frame.chkFixedFrameRate->isEnabled()); // the source's own rate
+
+    frame.chkFitInside->setChecked(false);
+    ASSERT_TRUE(frame.cbbPictureShape->isEnabled());
+    frame.cbbPictureShape->setCurrentIndex(1);
+    EXPECT_EQ(hevc->PictureShape(), TAVCustomVideoProfile::shapeAnamorphic);
+    frame.cbbFrameRate->setCurrentText("25");
+    ASSERT_TRUE(frame.chkFixedFrameRate->isEnabled());
+    frame.chkFixedFrameRate->setChecked(true);
+    EXPECT_TRUE(hevc->FixedFrameRate());
+
+    TAVConvertOptions options;
+    ASSERT_TRUE(hevc->Apply(&options));
+    EXPECT_EQ(options.VideoOptions()->PictureShape(), TVideoOptions::psAnamorphic);
+    EXPECT_TRUE(options.VideoOptions()->FixedFrameRate());
+    frame.cbbPictureShape->setCurrentIndex(2);
+    frame.chkFitInside->setChecked(true); // the box wins over the shape chosen
+    ASSERT_TRUE(hevc->Apply(&options));
+    EXPECT_EQ(options.VideoOptions()->PictureShape(), TVideoOptions::psFitInside);
+
+    // Another profile shows its own choices.
+    editor.OpenOnProfile(catalogue_->FindProfile("MPEG-4 Video (*.mp4)"));
+    EXPECT_EQ(frame.cbbPictureShape->currentIndex(), 0);
+    EXPECT_FALSE(frame.chkFixedFrameRate->isChecked());
+    editor.OpenOnProfile(catalogue_->FindProfile("Opus Audio (*.opus)"));
+    EXPECT_FALSE(frame.cbbPictureShape->isEnabled());
+    EXPECT_FALSE(frame.chkFixedFrameRate->isEnabled());
+}
+
 TEST_F(ProfileEditor, NewVideoProfileRoundTripsThroughTheFileAndConverts) {
     const QString path = UserProfilesPath();
     QFile::remove(path);
@@ -291,6 +332,8 @@ TEST_F(ProfileEditor, NewVideoProfileRoundTripsThroughTheFileAndConverts) {
     frame.cbbVideoEncoder->setCurrentText("H264");
     frame.cbbFrameRate->setCurrentText("25");
     frame.cbbVideoBitrate->setCurrentText("512");
+    frame.cbbPictureShape->setCurrentIndex(2);
+    frame.chkFixedFrameRate->setChecked(true);
     EXPECT_EQ(created->FrameWidth(), 320);
     EXPECT_EQ(created->VideoBitrate(), 512);
     // At the end of its category in the wizards at once; in the file only after "保存退出".
@@ -320,6 +363,8 @@ TEST_F(ProfileEditor, NewVideoProfileRoundTripsThroughTheFileAndConverts) {
     ASSERT_EQ(form.result(), QDialog::Accepted);
     const std::unique_ptr<TConversionSettings> request = form.GetConversionSettings();
     EXPECT_EQ(request->Profile(), "Wizard Test MP4");
+    EXPECT_EQ(request->ConvertOptions()->VideoOptions()->PictureShape(), TVideoOptions::psStretch);
+    EXPECT_TRUE(request->ConvertOptions()->VideoOptions()->FixedFrameRate());
     TAVConverter converter;
     converter.SetInputFiles(request->SourceFiles());
     converter.SetOutputFiles({request->TargetFile()});
