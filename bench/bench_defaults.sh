@@ -78,7 +78,7 @@ verdict() { awk "BEGIN{exit !($1)}" && echo "within target" || echo "OUTSIDE TAR
 # `measure` runs a command; these wrap each program's run so the turns can name them.
 export vconv work src30 src20 profile
 run_vc_recipe() {
-    "$vconv" convert "$src30" -o "$work/vc_recipe.mp4" -q --vcodec libx264 --acodec aac \
+    "$vconv" convert "$src30" -o "$work/vc_recipe.mp4" -q -y --vcodec libx264 --acodec aac \
         --set VideoOptions.FrameWidth=1280 --set VideoOptions.FrameHeight=720 \
         --set VideoOptions.Bitrate=2500000 --set AudioOptions.Bitrate=128000 --codec-option preset=medium
 }
@@ -91,7 +91,7 @@ run_hb_recipe() {
         -E av_aac -B 128 --crop 0:0:0:0
 }
 run_vc_profile() {
-    "$vconv" convert "$src30" -o "$work/vc_profile.mp4" -q --profile "$profile" --profile-category MP4
+    "$vconv" convert "$src30" -o "$work/vc_profile.mp4" -q -y --profile "$profile" --profile-category MP4
 }
 run_ff_profile() { # the profile's recipe as `vconv profiles --show` prints it
     ffmpeg -nostdin -hide_banner -loglevel error -y -i "$src30" -s 640x480 -r 25 -c:v mpeg4 -b:v 1200k \
@@ -101,7 +101,7 @@ font=$(fc-match -f '%{file}' DejaVuSans 2>/dev/null || true)
 graph="yadif,scale=1280:720,drawtext=fontfile=$font:text=Benchmark:fontsize=48:x=40:y=40:fontcolor=white"
 export graph
 run_vc_filters() {
-    "$vconv" convert "$src30" -o "$work/vc_filters.mp4" -q --vcodec libx264 --acodec aac --vf "$graph" \
+    "$vconv" convert "$src30" -o "$work/vc_filters.mp4" -q -y --vcodec libx264 --acodec aac --vf "$graph" \
         --set VideoOptions.Bitrate=2500000 --set AudioOptions.Bitrate=128000 --codec-option preset=medium
 }
 run_ff_filters() {
@@ -119,9 +119,9 @@ run_ff_two() {
     done
     wait
 }
-run_vc_remux() { "$vconv" convert "$src90" -o "$work/vc_remux.mkv" --copy -q; }
+run_vc_remux() { "$vconv" convert "$src90" -o "$work/vc_remux.mkv" --copy -q -y; }
 run_ff_remux() { ffmpeg -nostdin -hide_banner -loglevel error -y -i "$src90" -c copy "$work/ff_remux.mkv"; }
-run_vc_one() { "$vconv" convert "$work/b40/c01.mp4" -o "$work/one.mp4" -q --profile "$profile" --profile-category MP4; }
+run_vc_one() { "$vconv" convert "$work/b40/c01.mp4" -o "$work/one.mp4" -q -y --profile "$profile" --profile-category MP4; }
 run_vc_batch40() {
     rm -rf "$work/out40" && mkdir -p "$work/out40"
     "$vconv" batch -q --profile "$profile" --profile-category MP4 -o "$work/out40" "$work"/b40/*.mp4

@@ -64,6 +64,10 @@ struct InputStream {
     bool decoder_opened = false;
     int64_t next_pts = AV_NOPTS_VALUE; // µs
     int64_t pts = 0;                   // µs
+    // The reading clock of a decoded stream: the last packet's time and where the next should
+    // start (µs), apart from what its decoder gives out, which may come later (on a thread).
+    int64_t read_dts = 0;
+    int64_t next_read_dts = AV_NOPTS_VALUE;
     bool is_start = true;
     bool timing_repaired = false;               // its impossible frame rate was replaced (input_files.cpp)
     Dictionary options;                         // decoder options

@@ -1,6 +1,7 @@
 #include "engine/converter/converter.h"
 
 #include "engine/converter/conversion_engine.h"
+#include "engine/converter/heap_tuning.h"
 #include "engine/converter/progress_math.h"
 #include "engine/converter/run_watch.h"
 #include "engine/converter/two_pass.h"
@@ -48,10 +49,13 @@ std::vector<std::string> ToStdLines(const QStringList& lines) {
 TAVConverter::TAVConverter(QObject* parent)
     : QObject(parent), convert_options_(new TAVConvertOptions(this)),
       memory_(std::make_unique<EngineMemory>()), owner_calls_(this) {
-    // The one-time library set-up of the process: devices (lavfi, v4l2, ...) as input formats
+    // The one-time set-up of the process: devices (lavfi, v4l2, ...) as input formats, the heap
     // and the log router.
     static std::once_flag devices;
-    std::call_once(devices, [] { avdevice_register_all(); });
+    std::call_once(devices, [] {
+        avdevice_register_all();
+        TuneHeapForConversions();
+    });
     InstallLibraryLogCallback();
     RegisterLogTarget(this);
 }

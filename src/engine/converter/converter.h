@@ -116,6 +116,11 @@ public:
     // change takes effect at the next Start.
     void SetEncoderThreads(bool on) { encoder_threads_ = on; }
     bool EncoderThreads() const { return encoder_threads_.load(); }
+    // Whether each decoded video stream decodes on a thread of its own, handing its pictures to
+    // the filters through a bounded queue (the default), or on the run's thread. Both write the
+    // same frames; a change takes effect at the next Start.
+    void SetDecoderThreads(bool on) { decoder_threads_ = on; }
+    bool DecoderThreads() const { return decoder_threads_.load(); }
 
     int64_t ElapsedSeconds() const;
     int64_t RemainingSeconds() const;
@@ -254,6 +259,7 @@ private:
     std::thread worker_;                       // owner thread only
     TAVConvertOptions* run_options_ = nullptr; // worker only: this run's copy of the options
     std::atomic<bool> encoder_threads_{true};
+    std::atomic<bool> decoder_threads_{true};
     std::unique_ptr<EngineMemory> memory_;     // worker during a run; values kept between runs
     std::unique_ptr<ConversionEngine> engine_; // worker only, during a run
     std::shared_ptr<RunWatch> run_watch_;      // set by Start before the threads exist

@@ -245,20 +245,26 @@ bool FramePathsImpl::ConfigureVideoGraph(OutputStream& ost, InputStream& ist, bo
     TagLogTarget(graph, &engine_.owner());
 
     AVRational sar = ist.st->sample_aspect_ratio;
-    if (sar.num <= 0)
-        sar = dec->sample_aspect_ratio;
-    if (sar.num <= 0)
-        sar = AVRational{0, 1};
     char args[512];
     // Named keys: the positional order of the buffer source differs between library versions.
-    SourceParameters src{dec->pix_fmt, 0, dec->width, dec->height};
+    SourceParameters src;
     if (const AVFrame* f = rebuild_frame_) {
+        // Built again mid-stream: the frame says it all (the decoder may be busy on a thread of
+        // its own meanwhile, so it is not looked at).
         src.format = f->format;
         src.width = f->width;
         src.height = f->height;
         if (f->sample_aspect_ratio.num > 0)
             sar = f->sample_aspect_ratio;
+    } else {
+        src.format = dec->pix_fmt;
+        src.width = dec->width;
+        src.height = dec->height;
+        if (sar.num <= 0)
+            sar = dec->sample_aspect_ratio;
     }
+    if (sar.num <= 0)
+        sar = AVRational{0, 1};
     std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%s:time_base=%d/%d:pixel_aspect=%d/%d",
                   src.width, src.height, av_get_pix_fmt_name(static_cast<AVPixelFormat>(src.format)),
                   ist.st->time_base.num, ist.st->time_base.den, sar.num, sar.den);

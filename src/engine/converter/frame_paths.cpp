@@ -30,7 +30,8 @@ void CloseGraph(OutputEncodeState& out) {
 } // namespace
 
 FramePathsImpl::FramePathsImpl(ConversionEngine& engine)
-    : engine_(engine), encode_stages_(engine.owner().EncoderThreads()) {}
+    : engine_(engine), encode_stages_(engine.owner().EncoderThreads()),
+      decode_stages_(engine.owner().DecoderThreads()) {}
 
 std::unique_ptr<FramePaths> CreateFramePaths(ConversionEngine& engine) {
     return std::make_unique<FramePathsImpl>(engine);
@@ -57,7 +58,34 @@ int FramePathsImpl::DecodePacket(InputStream& ist, int ist_index, const AVPacket
     }
 }
 
+namespace {
+
+// A video frame's length as the decoder sees it: the packet's, else one frame at the stream's rate.
+int64_t VideoFrameDuration(const InputStream& ist, const AVCodecContext& dec, const AVFrame& frame) {
+    if (frame.pkt_duration > 0)
+        return av_rescale_q(frame.pkt_duration, ist.st->time_base, kMicroseconds);
+    if (dec.framerate.num > 0)
+        return av_rescale_q(1, av_inv_q(dec.framerate), kMicroseconds);
+    return 0;
+}
+
+// Packets and pictures a decode stage holds at most: enough to keep the decoder busy while the
+// filters work, few enough that a slow filter holds little (four 1080p pictures are 12 MB).
+constexpr std::size_t kDecodeStagePackets = 8;
+constexpr std::size_t kDecodeStageFrames = 4;
+
+} // namespace
+
 int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AVPacket* pkt) {
+    // An empty packet would start draining in the middle of the stream.
+    if (pkt && pkt->size == 0)
+        return 0;
+    const bool audio = ist.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    // Video only: sound decodes in a fraction of the time and needs no thread of its own. A source
+    // without time stamps stays here too, since its frames take the clock of the packets.
+    if (decode_stages_ && !audio &&
+        !(engine_.input_files()[ist.file_index].ctx->iformat->flags & AVFMT_NOTIMESTAMPS))
+        return DecodeOnStage(ist, ist_index, pkt);
     InputDecodeState& in = In(ist);
     if (!in.frame)
         in.frame.reset(av_frame_alloc());
@@ -65,15 +93,11 @@ int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AV
         throw Error("no memory");
     AVCodecContext* dec = ist.dec_ctx.get();
     AVFrame* frame = in.frame.get();
-    // An empty packet would start draining in the middle of the stream.
-    if (pkt && pkt->size == 0)
-        return 0;
     engine_.watch().Working(ist_index);
     int rc = avcodec_send_packet(dec, pkt);
     engine_.watch().Check();
     if (rc < 0 && rc != AVERROR_EOF)
         return rc;
-    const bool audio = ist.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
     for (;;) {
         rc = avcodec_receive_frame(dec, frame);
         engine_.watch().Check();
@@ -81,38 +105,85 @@ int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AV
             break;
         if (rc < 0)
             return rc;
-        // The decoding clock: this frame's time, and where the next one should start.
-        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-            ist.pts = av_rescale_q(frame->best_effort_timestamp, ist.st->time_base, kMicroseconds);
-        else
-            ist.pts = ist.next_pts;
-        if (audio && frame->sample_rate > 0) {
-            ist.next_pts =
-                ist.pts + static_cast<int64_t>(frame->nb_samples) * AV_TIME_BASE / frame->sample_rate;
-        } else if (!audio) {
-            int64_t duration = 0;
-            if (frame->pkt_duration > 0)
-                duration = av_rescale_q(frame->pkt_duration, ist.st->time_base, kMicroseconds);
-            else if (dec->framerate.num > 0)
-                duration = av_rescale_q(1, av_inv_q(dec->framerate), kMicroseconds);
-            ist.next_pts = ist.pts + duration;
-        }
-        FeedAndDrain(ist, ist_index, frame);
+        FrameDecoded(ist, ist_index, frame, audio ? 0 : VideoFrameDuration(ist, *dec, *frame));
         av_frame_unref(frame);
     }
-    if (!pkt) {
-        // The decoder is drained: the graphs it feeds end too.
-        for (OutputStream* ost : engine_.output_streams()) {
-            if (ost->source_index != ist_index || !ost->encoding_needed || !ost->frame_path)
-                continue;
-            OutputEncodeState& out = Out(*ost);
-            if (out.source && !out.graph_closed) {
-                CloseGraph(out);
-                Drain(*ost, ist);
-            }
+    if (!pkt)
+        CloseGraphsOf(ist, ist_index);
+    return 0;
+}
+
+int FramePathsImpl::DecodeOnStage(InputStream& ist, int ist_index, const AVPacket* pkt) {
+    InputDecodeState& in = In(ist);
+    if (!in.stage) {
+        if (!in.frame)
+            in.frame.reset(av_frame_alloc());
+        if (!in.frame)
+            throw Error("no memory");
+        // From here on the decoder and this frame belong to the stage's thread.
+        AVCodecContext* dec = ist.dec_ctx.get();
+        AVFrame* frame = in.frame.get();
+        RunWatch* watch = &engine_.watch();
+        const InputStream* stream = &ist;
+        TAVConverter* owner = &engine_.owner();
+        in.stage = std::make_unique<DecodeStage>(
+            "Decoding video", kDecodeStagePackets, kDecodeStageFrames,
+            [=](const AVPacket* packet, const DecodeStage::Emit& give) {
+                watch->Working(ist_index);
+                int rc = avcodec_send_packet(dec, packet);
+                watch->Check();
+                if (rc < 0 && rc != AVERROR_EOF)
+                    return; // a damaged packet: its frames are lost, the stream goes on
+                for (;;) {
+                    rc = avcodec_receive_frame(dec, frame);
+                    watch->Check();
+                    if (rc < 0)
+                        break;
+                    give(frame, VideoFrameDuration(*stream, *dec, *frame));
+                    av_frame_unref(frame);
+                }
+            },
+            // The decoder's log lines belong to this run, as they did on the run's own thread.
+            [owner] { ThreadRegistry::Add(std::this_thread::get_id(), owner); },
+            [] { ThreadRegistry::Remove(std::this_thread::get_id()); });
+    }
+    const DecodeStage::Take take = [&](AVFrame* frame, int64_t duration_us) {
+        FrameDecoded(ist, ist_index, frame, duration_us);
+    };
+    in.stage->Send(pkt, take);
+    if (pkt) {
+        in.stage->TakeReady(take);
+        return 0;
+    }
+    in.stage->TakeAll(take);
+    CloseGraphsOf(ist, ist_index);
+    return 0;
+}
+
+void FramePathsImpl::FrameDecoded(InputStream& ist, int ist_index, AVFrame* frame, int64_t duration_us) {
+    const bool audio = ist.st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    // The decoding clock: this frame's time, and where the next one should start.
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        ist.pts = av_rescale_q(frame->best_effort_timestamp, ist.st->time_base, kMicroseconds);
+    else
+        ist.pts = ist.next_pts;
+    if (audio && frame->sample_rate > 0)
+        ist.next_pts = ist.pts + static_cast<int64_t>(frame->nb_samples) * AV_TIME_BASE / frame->sample_rate;
+    else if (!audio)
+        ist.next_pts = ist.pts + duration_us;
+    FeedAndDrain(ist, ist_index, frame);
+}
+
+void FramePathsImpl::CloseGraphsOf(InputStream& ist, int ist_index) {
+    for (OutputStream* ost : engine_.output_streams()) {
+        if (ost->source_index != ist_index || !ost->encoding_needed || !ost->frame_path)
+            continue;
+        OutputEncodeState& out = Out(*ost);
+        if (out.source && !out.graph_closed) {
+            CloseGraph(out);
+            Drain(*ost, ist);
         }
     }
-    return 0;
 }
 
 void FramePathsImpl::FeedAndDrain(InputStream& ist, int ist_index, AVFrame* frame) {

@@ -3,6 +3,7 @@
 // steps live in filter_graphs.cpp, audio_path.cpp, video_path.cpp, subtitle_path.cpp and
 // frame_paths.cpp.
 #include "engine/converter/conversion_engine.h"
+#include "engine/converter/decode_stage.h"
 #include "engine/converter/encode_stage.h"
 #include "engine/media/av_bitmap.h"
 #include "engine/media/ff_handles.h"
@@ -18,6 +19,9 @@ struct InputDecodeState final : FramePathState {
     FramePtr bgra;
     TAVBitmap bitmap;
     int bgra_width = 0, bgra_height = 0, bgra_format = -1;
+    // The decoder's own thread when the run uses decode stages (video). Last, so it is joined
+    // before the frame it decodes into goes.
+    std::unique_ptr<DecodeStage> stage;
 };
 
 // What a graph's source was built for; a decoded frame that differs needs a new graph.
@@ -74,6 +78,14 @@ private:
 
     // frame_paths.cpp
     int DecodeAudioOrVideo(InputStream& ist, int ist_index, const AVPacket* pkt);
+    // The same through the stream's decode stage: the packet goes to the stage, and the frames it
+    // decoded so far (all of them, at the end) go on to the filters here.
+    int DecodeOnStage(InputStream& ist, int ist_index, const AVPacket* pkt);
+    // A decoded frame moves the decoding clock and goes to the graphs it feeds. `duration_us` is
+    // a video frame's length as the decoder sees it.
+    void FrameDecoded(InputStream& ist, int ist_index, AVFrame* frame, int64_t duration_us);
+    // The decoder is drained: the graphs it feeds end too.
+    void CloseGraphsOf(InputStream& ist, int ist_index);
     void FeedAndDrain(InputStream& ist, int ist_index, AVFrame* frame);
     void Drain(OutputStream& ost, InputStream& ist);
     // The decoded frame's size, pixel format, sample format, rate or layout differs from what the
@@ -101,6 +113,7 @@ private:
 
     ConversionEngine& engine_;
     const bool encode_stages_;               // taken once per run: a stream never switches in the middle
+    const bool decode_stages_;               // likewise
     const AVFrame* rebuild_frame_ = nullptr; // set while a graph is built again for this frame
 };
 

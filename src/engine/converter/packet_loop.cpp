@@ -21,6 +21,23 @@ namespace vc {
 
 namespace {
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+// How far a packet of a decoded stream moves its reading clock (µs): its duration, else one audio
+// frame or one picture at the stream's rate. Only the stream's own fields: the decoder may be busy
+// on another thread.
+int64_t ReadClockStep(const InputStream& ist, const AVPacket* pkt) {
+    const AVCodecParameters* par = ist.st->codecpar;
+    if (pkt->duration > 0)
+        return av_rescale_q(pkt->duration, ist.st->time_base, kMicroseconds);
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->frame_size > 0)
+        return static_cast<int64_t>(par->frame_size) * AV_TIME_BASE / par->sample_rate;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const AVRational rate = ist.st->r_frame_rate.num > 0 ? ist.st->r_frame_rate : ist.st->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0)
+            return av_rescale_q(1, av_inv_q(rate), kMicroseconds);
+    }
+    return 0;
+}
 } // namespace
 
 FramePaths* ConversionEngine::frame_paths() {
@@ -169,11 +186,15 @@ void ConversionEngine::PacketLoop() {
         if (pkt->pts != AV_NOPTS_VALUE)
             pkt->pts += offset;
 
-        if (pkt->dts != AV_NOPTS_VALUE && ist.next_pts != AV_NOPTS_VALUE &&
+        // A jump in the clock of a source that allows them is taken out: a decoded stream is
+        // judged by where its packets stand, not by its decoder, which may be behind.
+        const int64_t expected = ist.decoding_needed ? ist.next_read_dts : ist.next_pts;
+        const int64_t last = ist.decoding_needed ? ist.read_dts : ist.pts;
+        if (pkt->dts != AV_NOPTS_VALUE && expected != AV_NOPTS_VALUE &&
             (file.ctx->iformat->flags & AVFMT_TS_DISCONT)) {
             const int64_t pkt_dts = av_rescale_q(pkt->dts, tb, kMicroseconds);
-            const int64_t delta = pkt_dts - ist.next_pts;
-            if (static_cast<double>(std::llabs(delta)) > threshold_us || pkt_dts + 1 < ist.pts) {
+            const int64_t delta = pkt_dts - expected;
+            if (static_cast<double>(std::llabs(delta)) > threshold_us || pkt_dts + 1 < last) {
                 file.ts_offset -= delta;
                 const int64_t shift = av_rescale_q(delta, kMicroseconds, tb);
                 pkt->dts -= shift;
@@ -199,6 +220,11 @@ int ConversionEngine::ProcessPacket(InputStream& ist, int ist_index, const AVPac
 
     ist.pts = ist.next_pts;
     if (ist.decoding_needed) {
+        if (pkt->dts != AV_NOPTS_VALUE)
+            ist.read_dts = av_rescale_q(pkt->dts, ist.st->time_base, kMicroseconds);
+        else if (ist.next_read_dts != AV_NOPTS_VALUE)
+            ist.read_dts = ist.next_read_dts;
+        ist.next_read_dts = ist.read_dts + ReadClockStep(ist, pkt);
         const int decoded = frame_paths()->DecodePacket(ist, ist_index, pkt);
         if (decoded < 0)
             return decoded;

@@ -603,6 +603,8 @@ bool ConversionEngine::SetupTranscode() {
         if (rate.num > 0 && rate.den > 0)
             ist->pts = -std::llround(ist->st->codecpar->video_delay * 1000000.0 / av_q2d(rate));
         ist->next_pts = AV_NOPTS_VALUE;
+        ist->read_dts = ist->pts;
+        ist->next_read_dts = AV_NOPTS_VALUE;
         ist->is_start = true;
     }
 

@@ -1,6 +1,7 @@
-// Encoders on threads of their own write what the run's own thread writes: the same decoded
-// pictures and sounds, frame for frame, for copies, re-encodes, trimmed runs and both passes of a
-// two-pass run. Stop and pause work in the middle of such a run, and a failing encoder fails it.
+// Decoders and encoders on threads of their own write what the run's own thread writes: the same
+// decoded pictures and sounds, frame for frame, for copies, re-encodes, filter-heavy runs, trimmed
+// runs, sources whose picture size or clock jumps mid-stream and both passes of a two-pass run.
+// Stop and pause work in the middle of such a run.
 #include "conversion_harness.h"
 #include "support/recording_message_sink.h"
 #include "support/test_env.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <functional>
@@ -42,21 +45,24 @@ struct StageCase {
     const char* output;
     std::function<void(TAVConvertOptions&)> configure;
     int passes = 1;
+    const char* input = "h264_aac.mp4";
 };
 
-// One run of `c` (every pass) with the encoders on their own threads or not; the output's hashes.
-std::vector<std::string> Convert(const StageCase& c, bool encoder_threads,
+// One run of `c` (every pass) with the decoders and encoders on their own threads or not; the
+// output's hashes.
+std::vector<std::string> Convert(const StageCase& c, bool stage_threads,
                                  const std::filesystem::path& folder) {
-    const auto out = folder / (std::string(encoder_threads ? "staged_" : "plain_") + c.output);
+    const auto out = folder / (std::string(stage_threads ? "staged_" : "plain_") + c.output);
     for (int pass = c.passes == 1 ? 0 : 1; pass <= (c.passes == 1 ? 0 : 2); ++pass) {
         RecordingMessageSink sink;
         TAVConverter converter;
         RunRecord record;
         Record(converter, record);
-        converter.SetEncoderThreads(encoder_threads);
+        converter.SetEncoderThreads(stage_threads);
+        converter.SetDecoderThreads(stage_threads);
         c.configure(*converter.ConvertOptions());
         converter.ConvertOptions()->VideoOptions()->SetPass(pass);
-        converter.SetInputFiles({QString::fromStdString(Media("h264_aac.mp4").string())});
+        converter.SetInputFiles({QString::fromStdString(Media(c.input).string())});
         converter.SetOutputFiles({QString::fromStdString(out.string())});
         EXPECT_TRUE(RunToEnd(converter));
         EXPECT_EQ(record.completed, 1);
@@ -98,13 +104,37 @@ TEST(EncodeStages, WriteTheSameFramesAsTheRunsOwnThread) {
              o.AudioOptions()->SetEncoderAudioCodecName("libmp3lame");
          },
          2},
+        {"deinterlaced, scaled, drawn on", "filters.mp4",
+         [](TAVConvertOptions& o) {
+             o.VideoOptions()->SetEncoderVideoCodecName("libx264");
+             o.AudioOptions()->SetEncoderAudioCodecName("aac");
+             o.VideoOptions()->SetDeinterlace(true);
+             o.VideoOptions()->SetFrameWidth(176);
+             o.VideoOptions()->SetFrameHeight(144);
+             o.FilterOptions()->SetVideoFilters("drawbox=x=8:y=8:w=40:h=20:color=red@0.5:t=fill");
+         }},
+        {"picture size changes mid-stream", "size_change.mkv",
+         [](TAVConvertOptions& o) {
+             o.VideoOptions()->SetEncoderVideoCodecName("mpeg4");
+             o.VideoOptions()->SetFrameWidth(160);
+             o.VideoOptions()->SetFrameHeight(120);
+         },
+         1, "format_change.ts"},
+        {"clock jumps mid-stream", "jump.mkv",
+         [](TAVConvertOptions& o) { o.VideoOptions()->SetEncoderVideoCodecName("mpeg4"); }, 1,
+         "mpeg2_jump.ts"},
     };
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> plain = Convert(c, false, work.path());
         const std::vector<std::string> staged = Convert(c, true, work.path());
         ASSERT_GT(plain.size(), 10u);
-        EXPECT_EQ(staged, plain);
+        EXPECT_EQ(staged.size(), plain.size());
+        // The first line that differs says where the paths part.
+        const auto differs = std::mismatch(staged.begin(), staged.end(), plain.begin(), plain.end());
+        if (differs.first != staged.end() && differs.second != plain.end())
+            ADD_FAILURE() << "line " << differs.first - staged.begin() << ": staged " << *differs.first
+                          << ", sequential " << *differs.second;
     }
     QDir::setCurrent(previous);
 }
