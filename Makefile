@@ -8,7 +8,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache \
 	qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev \
 	libopencore-amrnb-dev libsqlite3-dev libpugixml-dev libdvdnav-dev libdvdread-dev libsimpleini-dev libfontconfig-dev \
 	libgtest-dev libgmock-dev libglib2.0-dev \
-	dvdauthor genisoimage time fonts-dejavu-core locales \
+	dvdauthor genisoimage mkvtoolnix time fonts-dejavu-core locales \
 	qt6-l10n-tools qt6-translations-l10n fonts-wqy-microhei xvfb xauth pulseaudio clang-format \
 	dbus-daemon librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian man-db
 

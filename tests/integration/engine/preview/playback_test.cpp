@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "platform/error.h"
@@ -116,6 +117,30 @@ TEST(PreviewPlayback, SeekForwardAndBackLandWithinOneFrameAndMarkADiscontinuity)
         EXPECT_TRUE(audio.front().discontinuity);
         EXPECT_NEAR(audio.front().start, 0, kFrame);
         // Each seek here starts from the end of the stream: the source resumes.
+        play.graph.Pause();
+    }
+}
+
+// The same in a file with no start time whose packets carry only decoding times (MPEG-4 Part 2
+// from AVI in Matroska): each seek lands on the picture covering the position, and the rest of
+// the 3.6 s plays from there.
+TEST(PreviewPlayback, SeekWithoutAStartTimeLandsOnThePictureThere) {
+    if (!std::filesystem::exists(Media("mpeg4_vfw.mkv")))
+        GTEST_SKIP() << "mpeg4_vfw.mkv is made only where mkvmerge is installed";
+    Playback play(Media("mpeg4_vfw.mkv"));
+    ASSERT_EQ(play.load_result, S_OK);
+    play.graph.Pause();
+    ASSERT_TRUE(WaitForPictures(play.recorder, 1));
+    for (const double seconds : {2.0, 0.52, 3.0, 1.0}) {
+        play.recorder.Clear();
+        RefTime at = static_cast<RefTime>(seconds * kUnitsPerSecond);
+        ASSERT_EQ(play.graph.SetPositions(&at, AM_SEEKING_AbsolutePositioning, nullptr, 0), S_OK);
+        ASSERT_TRUE(play.PlayToEnd()) << seconds;
+        const auto pictures = play.recorder.Pictures();
+        ASSERT_FALSE(pictures.empty()) << seconds;
+        EXPECT_LE(pictures.front().start, 0) << seconds;
+        EXPECT_GT(pictures.front().stop, 0) << seconds;
+        EXPECT_NEAR(static_cast<double>(pictures.size()), (3.6 - seconds) * 25, 1) << seconds;
         play.graph.Pause();
     }
 }

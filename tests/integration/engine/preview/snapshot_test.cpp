@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -141,6 +142,32 @@ TEST(PreviewSnapshot, EveryClipAtThreeTimes) {
             }
             EXPECT_GE(Psnr(ours, theirs), 45.0) << clip.name << " at " << at;
         }
+    }
+}
+
+// MPEG-4 Part 2 from AVI in Matroska's compatibility mode: a 1 ms time base, no start time, and
+// pictures whose packets carry only decoding times. Any time within the video shows its picture.
+TEST(PreviewSnapshot, MatroskaWithoutStartTimeShowsThePictureAtAnyTime) {
+    SKIP_UNDER_THREAD_SANITIZER();
+    if (!std::filesystem::exists(Media("mpeg4_vfw.mkv")))
+        GTEST_SKIP() << "mpeg4_vfw.mkv is made only where mkvmerge is installed";
+    TempDir dir;
+    // The decoder's delay puts the first picture at 0.04 s on the file's clock, where ffmpeg has it;
+    // at 0 the preview shows it too.
+    EXPECT_NO_THROW(GrabPicture(Media("mpeg4_vfw.mkv").string(), 0));
+    int n = 0;
+    for (const double at : {0.04, 0.5, 1.0, 1.52, 2.7, 3.5, 3.58}) {
+        const auto ours = dir / ("ours" + std::to_string(n) + ".png");
+        const auto theirs =
+            FfmpegPictureShowing(Media("mpeg4_vfw.mkv"), at, dir / ("ref" + std::to_string(n) + ".png"));
+        ++n;
+        try {
+            SavePicturePng(GrabPicture(Media("mpeg4_vfw.mkv").string(), at), ours.string());
+        } catch (const Error& e) {
+            ADD_FAILURE() << "at " << at << ": " << e.what();
+            continue;
+        }
+        EXPECT_GE(Psnr(ours, theirs), 45.0) << "at " << at;
     }
 }
 
