@@ -76,11 +76,6 @@ QString Logo(shots::SceneContext& ctx) {
     return path;
 }
 
-QString AnyFont() {
-    const auto fonts = InstalledFonts();
-    return fonts.empty() ? QString() : QString::fromStdString(fonts.front().file);
-}
-
 void Select(QComboBox* box, const QString& text) {
     box->setCurrentIndex(box->findText(text));
 }
@@ -283,7 +278,6 @@ VC_SCREENSHOT_SCENE("filter-logo-file-dialog", [](shots::SceneContext& ctx) -> s
 VC_SCREENSHOT_SCENE("filter-text", [](shots::SceneContext&) -> std::unique_ptr<QWidget> {
     auto dialog = std::make_unique<TFormTextFilter>();
     dialog->mmoText->setPlainText("Holiday 2026\n假期 2026");
-    dialog->edtFont->SetFileName(AnyFont());
     return dialog;
 });
 
@@ -299,6 +293,15 @@ VC_SCREENSHOT_SCENE("profile-editor", [](shots::SceneContext& ctx) -> std::uniqu
     auto editor =
         std::make_unique<TFormEditProfile>(*context.catalogue, QDir(ctx.work_dir).filePath("Profiles.ini"));
     editor->OpenOnProfile(context.catalogue->FindProfile("H.264/MPEG-4 AVC Video (*.mp4)"));
+    return editor;
+});
+
+// A profile whose frame size the list lacks: kept, and the editor says so.
+VC_SCREENSHOT_SCENE("profile-editor-own-size", [](shots::SceneContext& ctx) -> std::unique_ptr<QWidget> {
+    const TWizardContext context = Context(ctx);
+    auto editor =
+        std::make_unique<TFormEditProfile>(*context.catalogue, QDir(ctx.work_dir).filePath("Profiles.ini"));
+    editor->OpenOnProfile(context.catalogue->FindProfile("Gphone H.264/MPEG4 AVC Video (*.mp4)"));
     return editor;
 });
 

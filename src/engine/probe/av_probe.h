@@ -38,6 +38,9 @@ public:
     int32_t SampleRate() const { return sample_rate_; }
     int32_t Channels() const { return channels_; }
     int32_t AudioBitrate() const { return audio_bitrate_; }
+    // The container's length in microseconds (0 when it does not say) and its short format name.
+    int64_t DurationUs() const { return duration_us_; }
+    const std::string& FormatName() const { return format_name_; }
 
 private:
     void Open();
@@ -59,6 +62,8 @@ private:
     int32_t audio_bitrate_ = 0;
     int32_t video_bitrate_ = 0;
     double frame_rate_ = 0;
+    int64_t duration_us_ = 0;
+    std::string format_name_;
 };
 
 } // namespace vc

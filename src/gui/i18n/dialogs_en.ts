@@ -27,12 +27,12 @@
 <context>
     <name>vc::gui::TDvdCombo</name>
     <message>
-        <source>choose a disc folder or ISO image…</source>
-        <translation>choose a disc folder or ISO image…</translation>
-    </message>
-    <message>
         <source>DVD (*.iso *.ISO VIDEO_TS.IFO video_ts.ifo);;All Files(*.*)</source>
         <translation>DVD (*.iso *.ISO VIDEO_TS.IFO video_ts.ifo);;All Files(*.*)</translation>
+    </message>
+    <message>
+        <source>选择光盘文件夹或 ISO 映像…</source>
+        <translation>Choose a disc folder or ISO image…</translation>
     </message>
 </context>
 <context>

@@ -217,6 +217,46 @@
         <source>过滤器预览</source>
         <translation>Filter preview</translation>
     </message>
+    <message>
+        <source>文字水印:“%1”</source>
+        <translation>Text: “%1”</translation>
+    </message>
+    <message>
+        <source>图片水印: %1</source>
+        <translation>Picture: %1</translation>
+    </message>
+    <message>
+        <source>字幕: %1</source>
+        <translation>Subtitles: %1</translation>
+    </message>
+    <message>
+        <source>水平翻转</source>
+        <translation>flip horizontally</translation>
+    </message>
+    <message>
+        <source>垂直翻转</source>
+        <translation>flip vertically</translation>
+    </message>
+    <message>
+        <source>旋转 %1°</source>
+        <translation>turn %1°</translation>
+    </message>
+    <message>
+        <source>方框 %1x%2</source>
+        <translation>box %1x%2</translation>
+    </message>
+    <message>
+        <source>负片</source>
+        <translation>negative</translation>
+    </message>
+    <message>
+        <source>标准滤镜: %1</source>
+        <translation>Standard filters: %1</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
 </context>
 <context>
     <name>vc::gui::TFormEditProfile</name>
@@ -259,6 +299,20 @@
     <message>
         <source>Are you sure to delete the profile?</source>
         <translation>Are you sure to delete the profile?</translation>
+    </message>
+    <message>
+        <source>输出配置已修改，但还没有保存到配置文件。
+不保存时，修改只在本次运行中有效。</source>
+        <translation>The profiles were changed but not saved to the profile file yet.
+Without saving, the changes last only until the program ends.</translation>
+    </message>
+    <message>
+        <source>不保存</source>
+        <translation>Don&apos;t Save</translation>
+    </message>
+    <message>
+        <source>继续编辑</source>
+        <translation>Keep Editing</translation>
     </message>
 </context>
 <context>
@@ -549,14 +603,6 @@
         <translation>Text</translation>
     </message>
     <message>
-        <source>Font File(*.ttf)</source>
-        <translation>Font File(*.ttf)</translation>
-    </message>
-    <message>
-        <source>字体文件</source>
-        <translation>Font file</translation>
-    </message>
-    <message>
         <source>字体颜色</source>
         <translation>Font color</translation>
     </message>
@@ -575,6 +621,22 @@
     <message>
         <source>放弃</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>选择其他字体文件</source>
+        <translation>Choose another font file</translation>
+    </message>
+    <message>
+        <source>字体</source>
+        <translation>Font</translation>
+    </message>
+    <message>
+        <source>选择字体文件</source>
+        <translation>Select a Font File</translation>
+    </message>
+    <message>
+        <source>字体文件 (*.ttf *.otf *.ttc)</source>
+        <translation>Font files (*.ttf *.otf *.ttc)</translation>
     </message>
 </context>
 <context>
@@ -759,6 +821,18 @@
         <translation>Target size (MB)</translation>
     </message>
     <message>
+        <source>自动</source>
+        <translation>auto</translation>
+    </message>
+    <message>
+        <source>%1 不在列表中，保持不变</source>
+        <translation>%1 is not in the list: kept</translation>
+    </message>
+    <message>
+        <source>此格式的画面尺寸 %1 不在列表中，保持不变；在列表中选择尺寸会替换它（选“Original”则保持源的尺寸）。</source>
+        <translation>This profile&apos;s frame size %1 is not in the list and is kept as it is; choosing a size in the list replaces it (&quot;Original&quot; keeps the source&apos;s size).</translation>
+    </message>
+    <message>
         <source>保持比例,加黑边</source>
         <translation>Keep the shape, add black bars</translation>
     </message>
@@ -832,6 +906,62 @@
     <message>
         <source>目标大小 %1 MB</source>
         <translation>Target size %1 MB</translation>
+    </message>
+    <message>
+        <source>%1 声道</source>
+        <translation>%1 channels</translation>
+    </message>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 GB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 KB</source>
+        <translation>%1 KB</translation>
+    </message>
+    <message>
+        <source>源文件</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>输出</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>源文件: -</source>
+        <translation>Source: -</translation>
+    </message>
+    <message>
+        <source>(无视频)</source>
+        <translation>(no video)</translation>
+    </message>
+    <message>
+        <source>(无声音)</source>
+        <translation>(no sound)</translation>
+    </message>
+    <message>
+        <source>源文件: 时长 %1，大小 %2，格式 %3</source>
+        <translation>Source: length %1, size %2, format %3</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>估计输出大小: -</source>
+        <translation>Estimated output size: -</translation>
+    </message>
+    <message>
+        <source>估计输出大小: 约 %1</source>
+        <translation>Estimated output size: about %1</translation>
+    </message>
+    <message>
+        <source>估计输出大小: %1</source>
+        <translation>Estimated output size: %1</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "platform/message_boxes.h"
 #include "platform/shell.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -105,21 +106,58 @@ bool TAVDesktopAlert::CanPlaceWindows() {
 }
 
 TAVDesktopAlert* TAVDesktopAlert::ShowAlert(const QString& target_file) {
-    // Counted before this one registers itself.
-    const int below = static_cast<int>(OpenAlerts().size());
     auto* alert = new TAVDesktopAlert(target_file);
+    PlaceOpenAlerts();
+    alert->show();
+    return alert;
+}
+
+QPoint TAVDesktopAlert::Slot(const QRect& area, int index, const QList<QRect>& keep_clear) {
+    const int per_column = std::max(1, (area.height() - kMargin) / (kHeight + kMargin));
+    const int columns = std::max(1, (area.width() - kMargin) / (kWidth + kMargin));
+    auto place = [&](int n) {
+        const int column = (n / per_column) % columns;
+        const int row = n % per_column;
+        return QPoint(area.right() + 1 - (column + 1) * (kWidth + kMargin),
+                      area.bottom() + 1 - (row + 1) * (kHeight + kMargin));
+    };
+    int free_seen = 0;
+    for (int n = 0; n < per_column * columns; ++n) {
+        const QRect at(place(n), QSize(kWidth, kHeight));
+        const bool blocked = std::any_of(keep_clear.begin(), keep_clear.end(),
+                                         [&](const QRect& r) { return r.intersects(at); });
+        if (!blocked && free_seen++ == index)
+            return at.topLeft();
+    }
+    return place(index);
+}
+
+QList<QRect> TAVDesktopAlert::DialogButtonAreas() {
+    QList<QRect> areas;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<TAVDesktopAlert*>(top) || !top->inherits("QDialog"))
+            continue;
+        for (const QAbstractButton* button : top->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                areas << QRect(button->mapToGlobal(QPoint(0, 0)), button->size())
+                             .adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    }
+    return areas;
+}
+
+void TAVDesktopAlert::PlaceOpenAlerts() {
+    // Where the compositor places windows itself (Wayland), a position asked for is not kept:
+    // the alerts go where the compositor puts them.
+    if (!CanPlaceWindows())
+        return;
     QRect area(0, 0, 1024, 768);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    const int per_column = std::max(1, (area.height() - kMargin) / (kHeight + kMargin));
-    const int slot = below % per_column;
-    // Where the compositor places windows itself (Wayland), a position asked for is not kept:
-    // the alert goes where the compositor puts it.
-    if (CanPlaceWindows())
-        alert->move(area.right() + 1 - kMargin - kWidth,
-                    area.bottom() + 1 - (slot + 1) * (kHeight + kMargin));
-    alert->show();
-    return alert;
+    const QList<QRect> keep_clear = DialogButtonAreas();
+    int index = 0;
+    for (TAVDesktopAlert* alert : OpenAlerts())
+        if (!alert->moved_by_user_ && !alert->fading_out_)
+            alert->move(Slot(area, index++, keep_clear));
 }
 
 void TAVDesktopAlert::showEvent(QShowEvent* event) {
@@ -194,6 +232,7 @@ void TAVDesktopAlert::mouseMoveEvent(QMouseEvent* event) {
     if (!dragged_ && (global - press_global_).manhattanLength() < QApplication::startDragDistance())
         return;
     dragged_ = true;
+    moved_by_user_ = true;
     if (CanPlaceWindows()) {
         move(global - press_offset_);
     } else if (QWindow* window = windowHandle()) {

@@ -34,10 +34,22 @@ public:
     ~TAVDesktopAlert() override;
 
     // Makes an alert for `target_file` (trimmed), places it in the bottom right corner of the
-    // primary screen — above the alerts still open — and fades it in. The alert owns itself.
-    // Where the compositor places windows itself (Wayland) the alert is not moved at all, and a
-    // drag is handed to the compositor.
+    // primary screen — above the alerts still open, and never over the buttons of an open dialog
+    // — and fades it in. The alert owns itself. Where the compositor places windows itself
+    // (Wayland) the alert is not moved at all, and a drag is handed to the compositor.
     static TAVDesktopAlert* ShowAlert(const QString& target_file);
+
+    // Places the open alerts again, oldest lowest, clear of the buttons of the dialogs open now
+    // (a wizard calls it when it shows). Alerts the user dragged stay where they were put.
+    static void PlaceOpenAlerts();
+
+    // The top left corner of the `index`-th free place for an alert in `area` (0: the lowest of
+    // the right column; then upwards, then the next column to the left), a place being free when
+    // it meets none of `keep_clear`. With no free place left, the places are counted as if all
+    // were free.
+    static QPoint Slot(const QRect& area, int index, const QList<QRect>& keep_clear);
+    // Where the buttons of the visible dialogs are, in screen coordinates.
+    static QList<QRect> DialogButtonAreas();
 
     // False on a platform whose compositor ignores the positions windows ask for.
     static bool CanPlaceWindows();
@@ -81,6 +93,7 @@ private:
     QPoint press_global_;
     bool pressed_ = false;
     bool dragged_ = false;
+    bool moved_by_user_ = false; // dragged: not placed again
 };
 
 } // namespace vc::gui

@@ -1,5 +1,6 @@
 #include "gui/widgets/dvd_combo.h"
 
+#include "gui/widgets/recent_folders.h"
 #include "platform/optical_drives.h"
 
 #include <QDir>
@@ -16,10 +17,14 @@ namespace vc::gui {
 namespace {
 
 QString PickLocation(QWidget* parent) {
-    // One dialog for both: an ISO image, or the VIDEO_TS.IFO of a disc folder.
-    return QFileDialog::getOpenFileName(
-        parent, TDvdCombo::tr("choose a disc folder or ISO image…"), QString(),
+    // One dialog for both: an ISO image, or the VIDEO_TS.IFO of a disc folder. It opens where the
+    // last disc was picked.
+    const QString picked = QFileDialog::getOpenFileName(
+        parent, TDvdCombo::ChooseText(), RecentFolder(QStringLiteral("Disc")),
         TDvdCombo::tr("DVD (*.iso *.ISO VIDEO_TS.IFO video_ts.ifo);;All Files(*.*)"));
+    if (!picked.isEmpty())
+        SetRecentFolder(QStringLiteral("Disc"), QFileInfo(picked).absolutePath());
+    return picked;
 }
 
 // What a picked path names as a disc: VIDEO_TS.IFO stands for its folder.
@@ -54,7 +59,7 @@ TDvdCombo::~TDvdCombo() {
 }
 
 QString TDvdCombo::ChooseText() {
-    return tr("choose a disc folder or ISO image…");
+    return tr("选择光盘文件夹或 ISO 映像…");
 }
 
 void TDvdCombo::EnsureChooseEntry() {

@@ -37,6 +37,8 @@ public:
     // replaced (tests).
     using LocationChooser = std::function<QString(QWidget* parent)>;
     void SetLocationChooser(LocationChooser chooser) { chooser_ = std::move(chooser); }
+    // The entry that asks for a disc folder or an ISO image (also the dialog's title).
+    static QString ChooseText();
 
 signals:
     // The user chose an entry that holds a disc (not the picking entry).
@@ -54,7 +56,6 @@ private:
     void Activated(int index);
     void FillDrives(const QStringList& devices, const QStringList& texts, const QStringList& labels);
     void EnsureChooseEntry();
-    static QString ChooseText();
 
     LocationChooser chooser_;
     std::shared_ptr<Lookup> lookup_;

@@ -44,9 +44,10 @@ void TVirtualTreeEdit::SetCategoryId(int id) {
 }
 
 void TVirtualTreeEdit::SetUnpickedHint(const QString& hint) {
-    setPlaceholderText(hint);
+    unpicked_hint_ = hint;
+    // In the field's normal colour: a greyed placeholder reads as a field that cannot be used.
     if (category_id_ == 0)
-        setCurrentIndex(-1); // the placeholder shows only without a current item
+        ShowName(hint);
 }
 
 bool TVirtualTreeEdit::PopupVisible() const {

@@ -50,11 +50,12 @@ public:
     // The picked category's folder (or the folder set by the caller).
     QString CategoryPath() const { return category_path_; }
     void SetCategoryPath(const QString& path) { category_path_ = path; }
-    // The name the field shows; empty while nothing is picked.
-    QString CategoryName() const { return currentText(); }
-    // What the field shows, greyed, while no category is picked (for the wizards: the category a
-    // task without one is filed under).
+    // The picked category's name; empty while nothing is picked.
+    QString CategoryName() const { return category_id_ > 0 ? currentText() : QString(); }
+    // What the field shows while no category is picked (for the wizards: the category a task
+    // without one is filed under).
     void SetUnpickedHint(const QString& hint);
+    QString UnpickedHint() const { return unpicked_hint_; }
 
     void showPopup() override;
     void hidePopup() override;
@@ -80,6 +81,7 @@ private:
     TPersistentManager* store_ = nullptr;
     int category_id_ = 0;
     QString category_path_;
+    QString unpicked_hint_;
     QFrame* popup_ = nullptr; // owned through the Qt parent
     QTreeWidget* tree_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/options/convert_options.h"
 #include "gui/models/task_texts.h"
+#include "gui/widgets/desktop_alert.h"
 #include "gui/widgets/virtual_tree_edit.h"
 #include "gui/wizards/file_edit.h"
 #include "gui/wizards/filter_page.h"
@@ -14,6 +15,7 @@
 #include "platform/message_boxes.h"
 #include "store/persistent_manager.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -60,6 +62,7 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
     FCategoryEdit->SetStore(context_.store);
     edtSavePath = new TFileEdit(batch ? TFileEdit::Mode::Folder : TFileEdit::Mode::Save, pageSettings);
     edtSavePath->setObjectName("edtSavePath");
+    edtSavePath->SetRememberAs(batch ? QStringLiteral("TargetFolder") : QStringLiteral("Target"));
     FrameVideoInfoDst = new TFrameVideoInfo(pageSettings);
     FrameVideoInfoDst->setObjectName("FrameVideoInfoDst");
     FrameVideoInfoDst->SetCaptions(
@@ -88,6 +91,12 @@ TConversionWizard::TConversionWizard(const TWizardContext& context, const QStrin
 
     connect(Chooser, &TProfileChooser::ProfileChanged, this, &TConversionWizard::ProfileChanged);
     connect(FCategoryEdit, &TVirtualTreeEdit::CategoryChanged, this, [this] { PickerChanged(); });
+    connect(edtSavePath, &TFileEdit::EditedByUser, this, [this] {
+        const QString folder = QDir::cleanPath(TargetFolder().trimmed());
+        const bool own =
+            !folder.isEmpty() && folder != QDir::cleanPath(FCategoryEdit->CategoryPath().trimmed());
+        chosen_folder_ = own ? folder : QString();
+    });
 
     enabling_timer_ = new QTimer(this);
     enabling_timer_->setInterval(300);
@@ -188,6 +197,14 @@ void TConversionWizard::done(int result) {
     Chooser->StorePositions();
     enabling_timer_->stop();
     QDialog::done(result);
+    // The alerts may go back down once the wizard is gone.
+    QTimer::singleShot(0, qApp, [] { TAVDesktopAlert::PlaceOpenAlerts(); });
+}
+
+void TConversionWizard::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // After the layout has put the buttons where they show.
+    QTimer::singleShot(0, this, [] { TAVDesktopAlert::PlaceOpenAlerts(); });
 }
 
 } // namespace vc::gui

@@ -81,13 +81,24 @@ protected:
     virtual QString FinishVideoFilters() const;
     virtual void ProfileChanged(TAVProfile* profile);
     virtual void PickerChanged() = 0;
+    // The folder the target goes to, as the save-path field names it now.
+    virtual QString TargetFolder() const = 0;
+    // The folder the user typed or browsed to when it is not the picked category's folder; empty
+    // while the target follows the category (a category picked then files the task without
+    // moving its output).
+    QString ChosenFolder() const { return chosen_folder_; }
 
     void done(int result) override;
+    // Completion alerts open now move off the wizard's buttons.
+    void showEvent(QShowEvent* event) override;
 
     TWizardContext context_;
     std::unique_ptr<TAVConvertOptions> options_; // cnvAV's options: built when finishing
     QTimer* enabling_timer_;
     qint64 max_recording_time_;
+
+private:
+    QString chosen_folder_;
 };
 
 // Configured decoder and encoder threads; 0 (automatic) lets the libraries choose.

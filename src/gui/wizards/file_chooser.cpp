@@ -1,5 +1,7 @@
 #include "gui/wizards/file_chooser.h"
 
+#include "gui/widgets/recent_folders.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,8 +20,18 @@ TFileChooser& InstalledChooser() {
 } // namespace
 
 QStringList ChooseFiles(const TFileQuestion& question) {
+    TFileQuestion asked = question;
+    if (!asked.remember_as.isEmpty() && asked.start.trimmed().isEmpty())
+        asked.start = RecentFolder(asked.remember_as);
     const TFileChooser& chooser = InstalledChooser();
-    return chooser ? chooser(question) : ChooseWithFileDialog(question);
+    const QStringList chosen = chooser ? chooser(asked) : ChooseWithFileDialog(asked);
+    if (!asked.remember_as.isEmpty() && !chosen.isEmpty()) {
+        const QFileInfo first(chosen.first());
+        SetRecentFolder(asked.remember_as, asked.kind == TFileQuestion::Kind::Folder
+                                               ? first.absoluteFilePath()
+                                               : first.absolutePath());
+    }
+    return chosen;
 }
 
 TFileChooser SetFileChooser(TFileChooser chooser) {
@@ -54,7 +66,7 @@ QStringList ChooseWithFileDialog(const TFileQuestion& question) {
     }
     const QString start = question.start.trimmed();
     if (!start.isEmpty()) {
-        if (question.kind == TFileQuestion::Kind::Folder) {
+        if (question.kind == TFileQuestion::Kind::Folder || QFileInfo(start).isDir()) {
             dialog.setDirectory(start);
         } else {
             const QFileInfo info(start);

@@ -19,13 +19,16 @@ struct TFileQuestion {
     QStringList filters;          // name filters, "Description (*.ext ...)"; the first one is selected
     QString start;                // the file (or, for a folder, the folder) the dialog opens at; may be empty
     bool picture_preview = false; // show the highlighted picture beside the list
+    // The kind of dialog whose last folder is kept (recent_folders.h: "Media", "Logo", ...): without
+    // a start the dialog opens there, and an answer's folder is kept for the next time.
+    QString remember_as;
 };
 
 // The chosen paths, as the dialog gives them; empty when the user cancelled. One path at most,
 // except for Kind::OpenFiles.
 using TFileChooser = std::function<QStringList(const TFileQuestion&)>;
 
-// Asks the installed chooser.
+// Asks the installed chooser; opens in, and keeps, the last folder of the question's kind.
 QStringList ChooseFiles(const TFileQuestion& question);
 
 // Installs `chooser` for the whole program (an empty one brings back the file dialog) and returns

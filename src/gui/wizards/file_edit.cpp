@@ -22,6 +22,7 @@ TFileEdit::TFileEdit(Mode mode, QWidget* parent) : QWidget(parent), mode_(mode) 
     setFocusProxy(edit_);
     connect(browse_, &QToolButton::clicked, this, &TFileEdit::Browse);
     connect(edit_, &QLineEdit::textChanged, this, &TFileEdit::FileNameChanged);
+    connect(edit_, &QLineEdit::textEdited, this, &TFileEdit::EditedByUser);
 }
 
 QString TFileEdit::FileName() const {
@@ -48,14 +49,17 @@ void TFileEdit::Browse() {
     question.filters = filters_;
     question.start = FileName();
     question.picture_preview = picture_preview_;
+    question.remember_as = remember_as_;
     const QStringList chosen = ChooseFiles(question);
     if (chosen.isEmpty())
         return;
     const QString picked = QDir::toNativeSeparators(chosen.first());
-    if (pick_handler_)
+    if (pick_handler_) {
         pick_handler_(picked);
-    else
+    } else {
         SetFileName(picked);
+        emit EditedByUser(picked);
+    }
 }
 
 } // namespace vc::gui

@@ -20,6 +20,8 @@ public:
     void SetFileName(const QString& name);
     void SetFilters(const QStringList& filters) { filters_ = filters; }
     void SetDialogTitle(const QString& title) { dialog_title_ = title; }
+    // The kind of dialog whose last folder is kept (see TFileQuestion::remember_as).
+    void SetRememberAs(const QString& kind) { remember_as_ = kind; }
     // Shows a picture of the highlighted file beside the dialog's list.
     void SetPicturePreview(bool on) { picture_preview_ = on; }
     // The field cannot be typed into; only the dialog changes it.
@@ -36,6 +38,8 @@ public:
 
 signals:
     void FileNameChanged(const QString& name);
+    // The user typed into the field or picked a name in the dialog (not a change by the program).
+    void EditedByUser(const QString& name);
 
 private:
     Mode mode_;
@@ -43,6 +47,7 @@ private:
     QToolButton* browse_;
     QStringList filters_;
     QString dialog_title_;
+    QString remember_as_;
     bool picture_preview_ = false;
     std::function<void(const QString&)> pick_handler_;
 };

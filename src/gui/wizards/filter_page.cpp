@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace vc::gui {
@@ -20,12 +21,24 @@ namespace {
 class FilterItem : public QListWidgetItem {
 public:
     explicit FilterItem(std::unique_ptr<TAVFilter> filter)
-        : QListWidgetItem(filter->GetCaption()), filter_(std::move(filter)) {}
+        : QListWidgetItem(FilterLine(*filter)), filter_(std::move(filter)) {
+        Refresh();
+    }
     TAVFilter* Filter() const { return filter_.get(); }
+    // After an edit: the line says what the filter draws now.
+    void Refresh() {
+        setText(FilterLine(*filter_));
+        setToolTip(text());
+    }
 
 private:
     std::unique_ptr<TAVFilter> filter_;
 };
+
+QString FileNameOf(const QString& path) {
+    const int slash = static_cast<int>(std::max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
+    return path.mid(slash + 1);
+}
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
     auto* button = new QToolButton(parent);
@@ -38,6 +51,40 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const QString& text, 
 }
 
 } // namespace
+
+QString FilterLine(const TAVFilter& filter) {
+    if (const auto* text = qobject_cast<const TOverlayTextFilter*>(&filter)) {
+        QString first = text->Text();
+        first.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList lines = first.split('\n', Qt::SkipEmptyParts);
+        QString shown = lines.isEmpty() ? QString() : lines.first().trimmed();
+        if (shown.size() > 40)
+            shown = shown.left(39) + QChar(0x2026);
+        if (lines.size() > 1)
+            shown += QStringLiteral(" ") + QChar(0x2026);
+        return TFilterPage::tr("文字水印:“%1”").arg(shown);
+    }
+    if (const auto* logo = qobject_cast<const TLogoFilter*>(&filter))
+        return TFilterPage::tr("图片水印: %1").arg(FileNameOf(logo->LogoFile()));
+    if (const auto* subtitles = qobject_cast<const TSubtitleFilter*>(&filter))
+        return TFilterPage::tr("字幕: %1").arg(FileNameOf(subtitles->SubtitleFile()));
+    if (const auto* std_filter = qobject_cast<const TVideoStdFilter*>(&filter)) {
+        QStringList parts;
+        if (std_filter->HorizontalFilip())
+            parts << TFilterPage::tr("水平翻转");
+        if (std_filter->VerticalFilp())
+            parts << TFilterPage::tr("垂直翻转");
+        if (std_filter->Rotate())
+            parts << TFilterPage::tr("旋转 %1°").arg(std_filter->Degree());
+        if (std_filter->DrawBox())
+            parts << TFilterPage::tr("方框 %1x%2").arg(std_filter->BWidth()).arg(std_filter->BHeight());
+        if (std_filter->Negate())
+            parts << TFilterPage::tr("负片");
+        return TFilterPage::tr("标准滤镜: %1")
+            .arg(parts.isEmpty() ? TFilterPage::tr("无") : parts.join(", "));
+    }
+    return filter.GetCaption();
+}
 
 TFilterPage::TFilterPage(Variant variant, QWidget* parent) : QWidget(parent) {
     setObjectName("FilterPage");
@@ -122,7 +169,9 @@ void TFilterPage::EditSelected() {
     const QList<QListWidgetItem*> selected = lstFilters->selectedItems();
     if (selected.isEmpty())
         return;
-    EditFilter(*static_cast<FilterItem*>(selected.first())->Filter(), window());
+    auto* item = static_cast<FilterItem*>(selected.first());
+    EditFilter(*item->Filter(), window());
+    item->Refresh();
 }
 
 void TFilterPage::DeleteSelected() {

@@ -17,6 +17,10 @@ class TAVFilter;
 
 namespace vc::gui {
 
+// The filter list's line for a filter: its kind and what it draws (the text's first line, the
+// picture's or the subtitles' file name, the flips, turn and box).
+QString FilterLine(const TAVFilter& filter);
+
 class TFilterPage : public QWidget {
     Q_OBJECT
 public:

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -73,6 +75,7 @@ TFormEditProfile::TFormEditProfile(TAVProfileList& catalogue, const QString& pro
     connect(lstCategory, &QListWidget::currentItemChanged, this, &TFormEditProfile::CategoryClick);
     connect(lstProfile, &QListWidget::currentItemChanged, this, &TFormEditProfile::ProfileClick);
     connect(lstProfile, &QListWidget::itemSelectionChanged, this, &TFormEditProfile::UpdateEnabling);
+    connect(FrameProfile, &TFrameProfile::Edited, this, [this] { unsaved_ = true; });
     connect(FrameProfile, &TFrameProfile::DescriptionChanged, this, [this](const QString& text) {
         if (QListWidgetItem* item = lstProfile->currentItem())
             item->setText(text);
@@ -139,6 +142,7 @@ void TFormEditProfile::AddNew(TAVCustomAudioProfile* profile, const QString& des
     item->setData(kProfileRole, QVariant::fromValue<void*>(profile));
     lstProfile->setCurrentItem(item);
     ProfileClick();
+    unsaved_ = true;
 }
 
 void TFormEditProfile::NewAudioProfile() {
@@ -161,6 +165,7 @@ void TFormEditProfile::DeleteProfile() {
         current_ = nullptr;
     delete item;
     delete profile; // leaves the catalogue
+    unsaved_ = true;
     if (lstProfile->count() == 0) {
         current_ = nullptr;
         FrameProfile->LoadProfile(nullptr);
@@ -178,7 +183,30 @@ void TFormEditProfile::SaveAndExit() {
         ShowErrorMessage(e.what());
         return; // the editor stays open
     }
+    unsaved_ = false;
     accept();
+}
+
+void TFormEditProfile::reject() {
+    if (!unsaved_)
+        return QDialog::reject();
+    QMessageBox box(QMessageBox::Question, windowTitle(),
+                    tr("输出配置已修改，但还没有保存到配置文件。\n不保存时，修改只在本次运行中有效。"),
+                    QMessageBox::NoButton, this);
+    box.setObjectName("AskSave");
+    QPushButton* save = box.addButton(tr("保存退出"), QMessageBox::AcceptRole);
+    save->setObjectName("btnSave");
+    QPushButton* leave = box.addButton(tr("不保存"), QMessageBox::DestructiveRole);
+    leave->setObjectName("btnDontSave");
+    QPushButton* stay = box.addButton(tr("继续编辑"), QMessageBox::RejectRole);
+    stay->setObjectName("btnKeepEditing");
+    box.setDefaultButton(save);
+    box.setEscapeButton(stay);
+    box.exec();
+    if (box.clickedButton() == save)
+        SaveAndExit();
+    else if (box.clickedButton() == leave)
+        QDialog::reject();
 }
 
 TAVProfile* EditProfile(TAVProfileList& catalogue, TAVProfile* profile, QWidget* parent) {

@@ -33,6 +33,11 @@ public:
     void NewVideoProfile();
     void DeleteProfile();
     void SaveAndExit();
+    // True after a change that "保存退出" has not written to the file yet.
+    bool Unsaved() const { return unsaved_; }
+    // Closing (Esc, the window's close button) with unsaved changes asks first: save and close,
+    // close without saving (the changes hold until the program ends), or go on editing.
+    void reject() override;
 
     QToolBar* tbrMain;
     QAction* actNewAudio;
@@ -50,6 +55,7 @@ private:
     TAVProfileList& catalogue_;
     QString profiles_path_;
     TAVCustomAudioProfile* current_ = nullptr;
+    bool unsaved_ = false;
 };
 
 // Runs the editor on `profile` and hands back the profile it ended on (possibly another, or

@@ -28,6 +28,7 @@ TFormLogoFilter::TFormLogoFilter(QWidget* parent) : QDialog(parent) {
     position->addStretch();
     form->addRow(position);
     edtLogo = new TFileEdit(TFileEdit::Mode::Open, this);
+    edtLogo->SetRememberAs(QStringLiteral("Logo"));
     edtLogo->setObjectName("edtLogo");
     edtLogo->SetFilters({tr("PNG files (*.png)")});
     edtLogo->SetPicturePreview(true);

@@ -80,6 +80,7 @@ TFormNewBatch::TFormNewBatch(const TWizardContext& context, QWidget* parent)
     layout->addLayout(files_box, 1);
     layout->addLayout(form);
     layout->addWidget(FrameVideoInfoDst);
+    FrameVideoInfoDst->SetSourceShown(false); // many sources: the list says what they are
 
     connect(btnAddFiles, &QPushButton::clicked, this, &TFormNewBatch::AddFilesWithDialog);
     connect(btnAddFolder, &QPushButton::clicked, this, &TFormNewBatch::AddFolderWithDialog);
@@ -103,6 +104,7 @@ void TFormNewBatch::AddFilesWithDialog() {
     question.kind = TFileQuestion::Kind::OpenFiles;
     question.parent = this;
     question.title = tr("Select Video/Audio Files...");
+    question.remember_as = QStringLiteral("Media");
     question.filters = MediaFileFilters();
     AddFiles(ChooseFiles(question));
 }
@@ -112,6 +114,7 @@ void TFormNewBatch::AddFolderWithDialog() {
     question.kind = TFileQuestion::Kind::Folder;
     question.parent = this;
     question.title = tr("选择一个含有视频/音频文件的文件夹");
+    question.remember_as = QStringLiteral("MediaFolder");
     const QStringList chosen = ChooseFiles(question);
     if (!chosen.isEmpty())
         AddFiles({chosen.first()}, chkSubFolders->isChecked());
@@ -179,7 +182,13 @@ bool TFormNewBatch::SourcesValid() const {
 }
 
 void TFormNewBatch::PickerChanged() {
-    edtSavePath->SetFileName(FCategoryEdit->CategoryPath());
+    // A folder the user chose stays; otherwise the outputs go to the picked category's folder.
+    if (ChosenFolder().isEmpty())
+        edtSavePath->SetFileName(FCategoryEdit->CategoryPath());
+}
+
+QString TFormNewBatch::TargetFolder() const {
+    return edtSavePath->FileName();
 }
 
 int TFormNewBatch::FinishThreadCount() const {

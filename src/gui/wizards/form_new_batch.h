@@ -39,6 +39,7 @@ protected:
     bool ConfirmTargets() override;
     int FinishThreadCount() const override;
     void PickerChanged() override;
+    QString TargetFolder() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -11,6 +11,7 @@
 #include "gui/wizards/profile_chooser.h"
 #include "gui/wizards/source_probe.h"
 #include "model/profiles/profile.h"
+#include "model/profiles/size_estimate.h"
 #include "model/settings/conversion_settings.h"
 #include "platform/message_boxes.h"
 
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vc::gui {
@@ -55,6 +57,7 @@ TFormNewConversion::TFormNewConversion(const TWizardContext& context, QWidget* p
     edtSource->SetReadOnly(true);
     edtSource->SetFilters(MediaFileFilters());
     edtSource->SetDialogTitle(tr("Select Video/Audio File..."));
+    edtSource->SetRememberAs(QStringLiteral("Media"));
     edtSource->SetPickHandler([this](const QString& name) { ChooseSourceFile(name); });
     file_row->addWidget(new QLabel(tr("输入文件:"), tabFile));
     file_row->addWidget(edtSource, 1);
@@ -90,6 +93,8 @@ TFormNewConversion::TFormNewConversion(const TWizardContext& context, QWidget* p
 
     connect(edtSource, &TFileEdit::FileNameChanged, this, &TFormNewConversion::SourceChanged);
     connect(tabSource, &QTabWidget::currentChanged, this, &TFormNewConversion::SourceChanged);
+
+    connect(enabling_timer_, &QTimer::timeout, this, &TFormNewConversion::UpdateEstimate); // the marks move
 
     tabSource->setCurrentWidget(tabFile);
     OpenCommon();
@@ -157,12 +162,14 @@ void TFormNewConversion::SetSource(const QString& file_name) {
 
 bool TFormNewConversion::ChooseSourceFile(const QString& file_name) {
     QString reason;
-    if (ProbeMediaFile(file_name, this, 15000, &reason) != ProbeResult::Media) {
+    TSourceFacts facts;
+    if (ProbeMediaFile(file_name, this, 15000, &reason, &facts) != ProbeResult::Media) {
         // The file and the media library's own words: "moov atom not found" tells a cut-off
         // download from a file of another kind.
         ShowErrorMessage(QStringLiteral("Invalid Video/Audio File\n%1").arg(reason).toStdString());
         return false;
     }
+    source_facts_ = facts; // taken before the name, so the change need not probe again
     edtSource->SetFileName(file_name);
     return true;
 }
@@ -184,6 +191,57 @@ bool TFormNewConversion::SourcesValid() const {
 void TFormNewConversion::SourceChanged() {
     Preview();
     NameTarget();
+    DescribeSource();
+}
+
+void TFormNewConversion::DescribeSource() {
+    const QString file = FileTabSelected() && SourcesValid() ? edtSource->FileName() : QString();
+    if (file.isEmpty()) {
+        FrameVideoInfoDst->ShowSource(nullptr);
+        UpdateEstimate();
+        return;
+    }
+    if (source_facts_ && source_facts_->file == file) {
+        FrameVideoInfoDst->ShowSource(&*source_facts_);
+        UpdateEstimate();
+        return;
+    }
+    source_facts_.reset();
+    FrameVideoInfoDst->ShowSource(nullptr);
+    UpdateEstimate();
+    ProbeSourceFacts(file, this, [this](const TSourceFacts& facts) {
+        // A source changed meanwhile keeps its own description.
+        if (!FileTabSelected() || edtSource->FileName() != facts.file)
+            return;
+        source_facts_ = facts;
+        FrameVideoInfoDst->ShowSource(&*source_facts_);
+        UpdateEstimate();
+    });
+}
+
+int64_t TFormNewConversion::KeptLengthUs() const {
+    const bool shown = source_facts_ && FileTabSelected() && source_facts_->file == edtSource->FileName();
+    const int64_t duration = shown ? source_facts_->duration_us : 0;
+    int64_t start = carried_start_us_;
+    int64_t recording = carried_recording_us_ > 0 ? carried_recording_us_ : max_recording_time_;
+    if (FramePreview->StartMarkUs() != 0 || FramePreview->EndMarkUs() != 0) {
+        TAVConvertOptions trimmed;
+        trimmed.SetRecordingTime(max_recording_time_);
+        ApplyPreviewTrimming(trimmed, FramePreview->StartMarkUs(), FramePreview->EndMarkUs(),
+                             max_recording_time_);
+        start = trimmed.StartTime();
+        recording = trimmed.RecordingTime();
+    }
+    if (duration <= 0)
+        return 0; // the length is not known
+    return std::max<int64_t>(0, std::min(recording, duration - start));
+}
+
+void TFormNewConversion::UpdateEstimate() {
+    const bool shown = source_facts_ && FileTabSelected() && source_facts_->file == edtSource->FileName();
+    const TOutputRates rates = ProfileOutputRates(CurrentProfile(), shown ? source_facts_->video_kbps : 0,
+                                                  shown ? source_facts_->audio_kbps : 0);
+    FrameVideoInfoDst->ShowEstimate(EstimateOutputSize(rates, KeptLengthUs()));
 }
 
 void TFormNewConversion::Preview() {
@@ -229,7 +287,8 @@ void TFormNewConversion::Retarget() {
     const QString name = FileNamePart(edtSavePath->FileName().trimmed());
     if (name.isEmpty())
         return; // no name yet: an empty field stays empty rather than becoming a bare folder
-    QString folder = FCategoryEdit->CategoryPath();
+    // A folder the user chose stays; otherwise the output goes to the picked category's folder.
+    QString folder = ChosenFolder().isEmpty() ? FCategoryEdit->CategoryPath() : ChosenFolder();
     if (!folder.endsWith('/') && !folder.endsWith('\\'))
         folder += '/';
     edtSavePath->SetFileName(folder + name);
@@ -239,8 +298,15 @@ void TFormNewConversion::PickerChanged() {
     Retarget();
 }
 
+QString TFormNewConversion::TargetFolder() const {
+    const QString target = edtSavePath->FileName().trimmed();
+    const int slash = static_cast<int>(std::max(target.lastIndexOf('/'), target.lastIndexOf('\\')));
+    return slash < 0 ? QString() : target.left(slash);
+}
+
 void TFormNewConversion::ProfileChanged(TAVProfile* profile) {
     TConversionWizard::ProfileChanged(profile);
+    UpdateEstimate();
     if (profile != nullptr && !edtSavePath->FileName().trimmed().isEmpty())
         edtSavePath->SetFileName(ReplaceExtension(edtSavePath->FileName(), profile->Extension()));
 }

@@ -2,6 +2,9 @@
 // TFormNewConversion: one source (a media file, or another source tab such as a DVD title), a
 // profile chosen by category, and a target file in a history category's folder.
 #include "gui/wizards/conversion_wizard.h"
+#include "gui/wizards/source_probe.h"
+
+#include <optional>
 
 class QCheckBox;
 class QTabWidget;
@@ -79,12 +82,18 @@ protected:
     QString FinishVideoFilters() const override;
     void ProfileChanged(TAVProfile* profile) override;
     void PickerChanged() override;
+    QString TargetFolder() const override;
     // Refused while a source tab is busy; the preview stops before the wizard closes.
     void done(int result) override;
 
 private:
     // Shows the selected source in the preview, or makes the preview idle when there is none.
     void Preview();
+    // The source's facts beside the profile's values (probed off the GUI thread when not known).
+    void DescribeSource();
+    // The output's estimated size: the profile's rates times the length the trim keeps.
+    void UpdateEstimate();
+    int64_t KeptLengthUs() const;
     void NameTarget();
     void Retarget();
     TWizardSourceTab* CurrentSourceTab() const;
@@ -94,6 +103,7 @@ private:
     qint64 carried_start_us_ = 0;
     qint64 carried_recording_us_ = 0;
     QString carried_filters_;
+    std::optional<TSourceFacts> source_facts_; // of the file tab's source, once probed
 };
 
 // Runs the wizard with `source_file` (possibly empty) and returns the request when it closes with

@@ -76,6 +76,7 @@ TFormSubtitleFilter::TFormSubtitleFilter(QWidget* parent) : QDialog(parent) {
     QVBoxLayout* layout = SetUpFilterDialog(this, "FormSubtitleFilter", tr("字幕"));
     auto* form = new QFormLayout;
     edtSubtitle = new TFileEdit(TFileEdit::Mode::Open, this);
+    edtSubtitle->SetRememberAs(QStringLiteral("Subtitle"));
     edtSubtitle->setObjectName("edtSubtitle");
     edtSubtitle->SetFilters({tr("SSA Files(*.ssa)"), tr("ASS Files(*.ass)"), tr("SRT Files(*.srt)"),
                              tr("Other Subtitle Files(*.txt)")});

@@ -1,9 +1,12 @@
 #include "gui/wizards/form_text_filter.h"
 
 #include "gui/wizards/color_box.h"
-#include "gui/wizards/file_edit.h"
+#include "gui/wizards/file_chooser.h"
 #include "gui/wizards/filter_dialog_parts.h"
+#include "platform/fonts.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 #include <tuple>
@@ -24,10 +28,27 @@ TFormTextFilter::TFormTextFilter(QWidget* parent) : QDialog(parent) {
     mmoText->setObjectName("mmoText");
     mmoText->setFixedSize(360, 90);
     form->addRow(tr("文本"), mmoText);
-    edtFont = new TFileEdit(TFileEdit::Mode::Open, this);
-    edtFont->setObjectName("edtFont");
-    edtFont->SetFilters({tr("Font File(*.ttf)")});
-    form->addRow(tr("字体文件"), edtFont);
+    auto* font_row = new QHBoxLayout;
+    cbbFont = new QComboBox(this);
+    cbbFont->setObjectName("cbbFont");
+    cbbFont->setMinimumWidth(300);
+    const std::vector<TextFont> fonts = TextFonts();
+    for (const TextFont& font : fonts) {
+        const QString file = QString::fromStdString(font.file);
+        cbbFont->addItem(QStringLiteral("%1 %2 (%3)")
+                             .arg(QString::fromStdString(font.family), QString::fromStdString(font.style),
+                                  QFileInfo(file).fileName()),
+                         file);
+        cbbFont->setItemData(cbbFont->count() - 1, file, Qt::ToolTipRole);
+    }
+    btnFontFile = new QToolButton(this);
+    btnFontFile->setObjectName("btnFontFile");
+    btnFontFile->setText(QStringLiteral("..."));
+    btnFontFile->setToolTip(tr("选择其他字体文件"));
+    font_row->addWidget(cbbFont, 1);
+    font_row->addWidget(btnFontFile);
+    form->addRow(tr("字体"), font_row);
+    SelectFontFile(QString::fromStdString(DefaultTextFontFile(fonts)));
     cbbColor = new TColorBox(this);
     cbbColor->setObjectName("cbbColor");
     cbbColor->SelectColorName("Yellow");
@@ -50,12 +71,47 @@ TFormTextFilter::TFormTextFilter(QWidget* parent) : QDialog(parent) {
 
     std::tie(btnOk, btnCancel) = AddFilterDialogButtons(this, layout, tr("添加"), tr("放弃"), false);
     connect(mmoText, &QPlainTextEdit::textChanged, this, &TFormTextFilter::UpdateEnabling);
-    connect(edtFont, &TFileEdit::FileNameChanged, this, &TFormTextFilter::UpdateEnabling);
+    connect(cbbFont, &QComboBox::currentIndexChanged, this, &TFormTextFilter::UpdateEnabling);
+    connect(btnFontFile, &QToolButton::clicked, this, &TFormTextFilter::BrowseFontFile);
     UpdateEnabling();
 }
 
 void TFormTextFilter::UpdateEnabling() {
-    btnOk->setEnabled(!mmoText->toPlainText().trimmed().isEmpty() && QFileInfo(edtFont->FileName()).isFile());
+    btnOk->setEnabled(!mmoText->toPlainText().trimmed().isEmpty() && QFileInfo(FontFile()).isFile());
+}
+
+QString TFormTextFilter::FontFile() const {
+    return cbbFont->currentIndex() < 0 ? QString() : cbbFont->currentData().toString();
+}
+
+void TFormTextFilter::SelectFontFile(const QString& path) {
+    if (path.isEmpty()) {
+        cbbFont->setCurrentIndex(-1);
+        return;
+    }
+    for (int i = 0; i < cbbFont->count(); ++i)
+        if (cbbFont->itemData(i).toString().compare(path, Qt::CaseInsensitive) == 0) {
+            cbbFont->setCurrentIndex(i);
+            return;
+        }
+    // A file of the user's own (or one a filter was made with that is not installed): listed by
+    // its path, so "Add" stays off while it is not there.
+    cbbFont->addItem(QDir::toNativeSeparators(path), path);
+    cbbFont->setItemData(cbbFont->count() - 1, path, Qt::ToolTipRole);
+    cbbFont->setCurrentIndex(cbbFont->count() - 1);
+}
+
+void TFormTextFilter::BrowseFontFile() {
+    TFileQuestion question;
+    question.kind = TFileQuestion::Kind::OpenFile;
+    question.parent = this;
+    question.title = tr("选择字体文件");
+    question.remember_as = QStringLiteral("Font");
+    question.filters = {tr("字体文件 (*.ttf *.otf *.ttc)")};
+    question.start = FontFile(); // in the chosen font's folder, not the working folder
+    const QStringList chosen = ChooseFiles(question);
+    if (!chosen.isEmpty())
+        SelectFontFile(chosen.first());
 }
 
 QString TFormTextFilter::Text() const {
@@ -76,7 +132,8 @@ void TFormTextFilter::Load(const TOverlayTextFilter& f) {
     edtY->setValue(f.Y());
     cbbColor->SelectColor(f.FontColor());
     cbbBack->SelectColor(f.BgColor());
-    edtFont->SetFileName(f.FontFile());
+    if (!f.FontFile().isEmpty()) // a new filter keeps the default font
+        SelectFontFile(f.FontFile());
 }
 
 void TFormTextFilter::Store(TOverlayTextFilter& f) const {
@@ -86,7 +143,7 @@ void TFormTextFilter::Store(TOverlayTextFilter& f) const {
     f.SetY(edtY->value());
     f.SetFontColor(cbbColor->Color());
     f.SetBgColor(cbbBack->Color());
-    f.SetFontFile(edtFont->FileName());
+    f.SetFontFile(FontFile());
 }
 
 } // namespace vc::gui

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -46,6 +47,10 @@ QStringList FrameSizeCaptions() {
 }
 
 } // namespace
+
+QString TFrameProfile::SideText(int pixels) {
+    return pixels > 0 ? QString::number(pixels) : tr("自动"); // 0 follows the picture's proportions
+}
 
 TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     setObjectName("FrameProfile");
@@ -89,6 +94,11 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
                  {"128",  "192",  "256",  "384",  "512",  "640",  "768",  "900",  "1000",  "1200",  "1500",
                   "1800", "2000", "2500", "3000", "4000", "5000", "6000", "8000", "12000", "15000", "35000"});
     video->addRow(tr("画面尺寸"), cbbFrameSize);
+    lblFrameSizeNote = new QLabel(grpVideo);
+    lblFrameSizeNote->setObjectName("lblFrameSizeNote");
+    lblFrameSizeNote->setWordWrap(true);
+    lblFrameSizeNote->setVisible(false);
+    video->addRow(lblFrameSizeNote);
     video->addRow(tr("视频编码器"), cbbVideoEncoder);
     video->addRow(tr("帧率"), cbbFrameRate);
     video->addRow(tr("视频码率(kbps)"), cbbVideoBitrate);
@@ -129,6 +139,14 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
     layout->addWidget(chkSmartCopy);
     layout->addStretch();
 
+    // Picking a size from the list replaces a size of the profile's own; connected first, so the
+    // write that follows takes the picked size.
+    connect(cbbFrameSize, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_ && own_frame_size_) {
+            own_frame_size_ = false;
+            lblFrameSizeNote->setVisible(false);
+        }
+    });
     for (QComboBox* box : {cbbFormat, cbbSampleRate, cbbAudioEncoder, cbbChannels, cbbAudioBitrate,
                            cbbLoudness, cbbFrameSize, cbbVideoEncoder, cbbFrameRate, cbbVideoBitrate})
         connect(box, &QComboBox::currentIndexChanged, this, &TFrameProfile::Changed);
@@ -145,6 +163,7 @@ TFrameProfile::TFrameProfile(QWidget* parent) : QWidget(parent) {
             return;
         ApplyToProfile();
         emit DescriptionChanged(text);
+        emit Edited();
     });
     LoadProfile(nullptr);
 }
@@ -153,6 +172,7 @@ void TFrameProfile::Changed() {
     if (!loading_ && profile_ != nullptr) {
         ApplyToProfile();
         UpdateRateControls();
+        emit Edited();
     }
 }
 
@@ -179,8 +199,26 @@ void TFrameProfile::LoadProfile(TAVCustomAudioProfile* profile) {
         box->setCurrentIndex(-1);
         box->setEnabled(video_profile != nullptr);
     }
+    own_frame_size_ = video_profile != nullptr &&
+                      video_profile->FrameSize() == TAVCustomVideoProfile::fsOriginal &&
+                      (video_profile->FrameWidth() != 0 || video_profile->FrameHeight() != 0);
+    lblFrameSizeNote->setVisible(own_frame_size_);
+    {
+        const QString size = own_frame_size_
+                                 ? QStringLiteral("%1x%2").arg(SideText(video_profile->FrameWidth()),
+                                                               SideText(video_profile->FrameHeight()))
+                                 : QString();
+        lblFrameSizeNote->setText(own_frame_size_ ? tr("%1 不在列表中，保持不变").arg(size) : QString());
+        lblFrameSizeNote->setToolTip(
+            own_frame_size_ ? tr("此格式的画面尺寸 %1 不在列表中，保持不变；在列表中选择尺寸会替换它"
+                                 "（选“Original”则保持源的尺寸）。")
+                                  .arg(size)
+                            : QString());
+        cbbFrameSize->setPlaceholderText(size);
+    }
     if (video_profile != nullptr) {
-        cbbFrameSize->setCurrentIndex(static_cast<int>(video_profile->FrameSize()));
+        // A size of the profile's own shows as no choice rather than as "Original", which it is not.
+        cbbFrameSize->setCurrentIndex(own_frame_size_ ? -1 : static_cast<int>(video_profile->FrameSize()));
         cbbVideoEncoder->setCurrentIndex(static_cast<int>(video_profile->VideoEncoder()));
         cbbFrameRate->setCurrentIndex(static_cast<int>(video_profile->FrameRate()));
         cbbVideoBitrate->setCurrentIndex(
@@ -251,7 +289,7 @@ void TFrameProfile::ApplyToProfile() {
     p->SetDescription(edtDescript->text().trimmed());
     p->SetSmartCopy(chkSmartCopy->isChecked());
     if (auto* v = qobject_cast<TAVCustomVideoProfile*>(p)) {
-        if (cbbFrameSize->currentIndex() >= 0) {
+        if (cbbFrameSize->currentIndex() >= 0 && !own_frame_size_) {
             const TFrameSize& size = FrameSizeTable.at(static_cast<size_t>(cbbFrameSize->currentIndex()));
             v->SetFrameWidth(size.Width);
             v->SetFrameHeight(size.Height);

@@ -7,6 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -52,17 +53,24 @@ public:
     QComboBox* cbbPictureShape;
     QCheckBox* chkFixedFrameRate;
     QCheckBox* chkSmartCopy;
+    // Shown while the profile's own frame size, which the list does not hold, is kept.
+    QLabel* lblFrameSizeNote;
 
 signals:
     // The description as typed, after it was written into the profile.
     void DescriptionChanged(const QString& text);
+    // The user changed a value of the shown profile (it was written into the profile).
+    void Edited();
 
 private:
+    static QString SideText(int pixels);
     void Changed();
     // Opens the rate controls that apply to the shown profile.
     void UpdateRateControls();
     TAVCustomAudioProfile* profile_ = nullptr;
     bool loading_ = false;
+    // The shown profile's frame size is not in the list: it stays until a size is picked.
+    bool own_frame_size_ = false;
 };
 
 } // namespace vc::gui

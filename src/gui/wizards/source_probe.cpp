@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -18,34 +20,80 @@ namespace {
 // Shared by the worker and the waiting window; the worker may outlive the wait.
 struct ProbeState {
     std::atomic<bool> media{false};
-    std::mutex mutex;   // guards reason
+    std::mutex mutex;   // guards reason and facts
     std::string reason; // why the file is not media, empty when it is
+    TSourceFacts facts;
 };
+
+TSourceFacts FactsOf(const TAVProbe& probe, const QString& path) {
+    TSourceFacts f;
+    f.file = path;
+    f.duration_us = probe.DurationUs();
+    f.size_bytes = QFileInfo(path).size();
+    f.container = QString::fromStdString(probe.FormatName());
+    f.has_video = probe.HasVideo();
+    f.video_codec = QString::fromStdString(probe.VideoCodec());
+    f.width = probe.Width();
+    f.height = probe.Height();
+    f.frame_rate = probe.FrameRate();
+    f.video_kbps = probe.VideoBitrate() / 1000;
+    f.has_audio = probe.HasAudio();
+    f.audio_codec = QString::fromStdString(probe.AudioCodec());
+    f.sample_rate = probe.SampleRate();
+    f.channels = probe.Channels();
+    f.audio_kbps = probe.AudioBitrate() / 1000;
+    return f;
+}
+
+// Probes on the calling (worker) thread into `state`.
+void Probe(const QString& path, ProbeState& state) {
+    const std::string file = path.toStdString();
+    try {
+        TAVProbe probe;
+        probe.SetFileName(file);
+        probe.SetActive(true);
+        state.media = probe.HasVideo() || probe.HasAudio();
+        std::lock_guard lock(state.mutex);
+        if (state.media)
+            state.facts = FactsOf(probe, path);
+        else
+            state.reason = file + ": no video or audio stream";
+    } catch (const std::exception& e) {
+        state.media = false; // an error while opening rejects the file
+        std::lock_guard lock(state.mutex);
+        state.reason = e.what();
+    } catch (...) {
+        state.media = false;
+        std::lock_guard lock(state.mutex);
+        state.reason = file + ": unknown error";
+    }
+}
 } // namespace
 
-ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms, QString* reason) {
+void ProbeSourceFacts(const QString& path, QObject* context, std::function<void(const TSourceFacts&)> done) {
     auto state = std::make_shared<ProbeState>();
-    const std::string file = path.toStdString();
-    QThread* worker = QThread::create([state, file] {
-        try {
-            TAVProbe probe;
-            probe.SetFileName(file);
-            probe.SetActive(true);
-            state->media = probe.HasVideo() || probe.HasAudio();
-            if (!state->media) {
-                std::lock_guard lock(state->mutex);
-                state->reason = file + ": no video or audio stream";
-            }
-        } catch (const std::exception& e) {
-            state->media = false; // an error while opening rejects the file
+    QPointer<QObject> receiver(context);
+    QThread* worker = QThread::create([state, path] { Probe(path, *state); });
+    worker->setObjectName("SourceFacts");
+    // Queued to the receiver's thread; a receiver gone meanwhile gets nothing.
+    QObject::connect(worker, &QThread::finished, context, [state, receiver, done = std::move(done)] {
+        if (!receiver || !state->media)
+            return;
+        TSourceFacts facts;
+        {
             std::lock_guard lock(state->mutex);
-            state->reason = e.what();
-        } catch (...) {
-            state->media = false;
-            std::lock_guard lock(state->mutex);
-            state->reason = file + ": unknown error";
+            facts = state->facts;
         }
+        done(facts);
     });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms, QString* reason,
+                           TSourceFacts* facts) {
+    auto state = std::make_shared<ProbeState>();
+    QThread* worker = QThread::create([state, path] { Probe(path, *state); });
     worker->setObjectName("SourceProbe");
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
 
@@ -72,9 +120,12 @@ ProbeResult ProbeMediaFile(const QString& path, QWidget* window, int timeout_ms,
             *reason = QStringLiteral("%1: not read within %2 s").arg(path).arg(timeout_ms / 1000);
         return ProbeResult::TimedOut;
     }
-    if (reason) {
+    {
         std::lock_guard lock(state->mutex);
-        *reason = QString::fromStdString(state->reason);
+        if (reason)
+            *reason = QString::fromStdString(state->reason);
+        if (facts && state->media)
+            *facts = state->facts;
     }
     return state->media ? ProbeResult::Media : ProbeResult::NotMedia;
 }

@@ -5,6 +5,7 @@
 #include "support/test_env.h"
 #include "widget_events.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -88,6 +89,47 @@ TEST_F(DesktopAlertTest, ShowsTheTargetInTheBottomRightCornerAboveEarlierAlerts)
     EXPECT_LE(area.bottom() - placed.bottom(), TAVDesktopAlert::kMargin + 1);
     EXPECT_EQ(second->geometry().right(), placed.right());
     EXPECT_LT(second->geometry().bottom(), placed.top());
+}
+
+TEST(DesktopAlertSlots, FreePlacesRightToLeftBottomUpClearOfButtons) {
+    // 1000x600: three places a column, three columns.
+    const QRect area(0, 0, 1000, 600);
+    const QPoint right_low(1000 - 278, 600 - 158), right_mid(1000 - 278, 600 - 316),
+        right_high(1000 - 278, 600 - 474), next_low(1000 - 556, 600 - 158);
+    const QRect buttons(800, 500, 160, 30); // in the lowest right place
+    const QRect everything(0, 0, 1000, 600);
+    struct Case {
+        int index;
+        QList<QRect> keep_clear;
+        QPoint at;
+    };
+    const Case cases[] =
+        {
+            {0, {}, right_low},           {1, {}, right_mid},
+            {2, {}, right_high},          {3, {}, next_low},
+            {0, {buttons}, right_mid},    {2, {buttons}, next_low},
+            {0, {everything}, right_low}, // nowhere free: placed as if nothing were open
+            {9, {}, right_low},           // more alerts than places: round again
+        };
+    for (const Case& c : cases)
+        EXPECT_EQ(TAVDesktopAlert::Slot(area, c.index, c.keep_clear), c.at) << c.index;
+}
+
+TEST_F(DesktopAlertTest, AnAlertShownWhileADialogIsOpenLeavesItsButtonsFree) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    auto* button = new QPushButton("OK", &dialog);
+    button->setGeometry(0, 0, 80, 24);
+    dialog.resize(100, 40);
+    dialog.show();
+    // The button where the first alert would go.
+    dialog.move(area.right() - 200, area.bottom() - 60);
+    ASSERT_TRUE(test::RunEventsUntil([&] { return button->isVisible(); }, 2s));
+    const QRect button_at(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QPointer<TAVDesktopAlert> alert = TAVDesktopAlert::ShowAlert(MakeOutput("clip.mp4"));
+    ASSERT_TRUE(alert);
+    EXPECT_FALSE(alert->geometry().intersects(button_at)) << button_at.y() << " " << alert->geometry().y();
+    EXPECT_TRUE(area.contains(alert->geometry()));
 }
 
 TEST_F(DesktopAlertTest, FadesInStaysFortySecondsThenFadesOutAndFreesItself) {

@@ -35,6 +35,13 @@ using namespace vc::gui;
 
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// Whether fontconfig's own command line counts `file` among the fonts with a glyph for 中.
+bool FontDrawsChinese(const QString& file) {
+    const ProcessResult r = RunProcess("fc-list", {":charset=4e2d", "file"});
+    return r.exit_code == 0 && !file.isEmpty() &&
+           QString::fromStdString(r.out).split('\n').contains(file + QStringLiteral(": "));
+}
+
 // The events a widget receives for a double click at `at`: press, release, double click, release.
 // (QTest::mouseDClick goes through the offscreen window, which does not make a double click of it.)
 void DoubleClick(QWidget* widget, const QPoint& at) {
@@ -89,11 +96,17 @@ TEST(FilterDialogs, TextLinesEndInCrLfAndConfirmWantsTextAndAnExistingFont) {
                                              [](TFormTextFilter* d) {
                                                  EXPECT_EQ(d->edtSize->value(), 16);
                                                  EXPECT_EQ(d->cbbColor->ColorName(), "Yellow");
+                                                 // An installed font that draws Chinese is chosen
+                                                 // at first: text is all "Add" waits for.
+                                                 EXPECT_FALSE(d->btnOk->isEnabled());
+                                                 EXPECT_TRUE(FontDrawsChinese(d->FontFile()))
+                                                     << d->FontFile().toStdString();
                                                  d->mmoText->setPlainText("A\nB");
+                                                 EXPECT_TRUE(d->btnOk->isEnabled());
+                                                 d->SelectFontFile("/no/such/font.ttf");
                                                  EXPECT_FALSE(d->btnOk->isEnabled());
-                                                 d->edtFont->Edit()->setText("/no/such/font.ttf");
-                                                 EXPECT_FALSE(d->btnOk->isEnabled());
-                                                 d->edtFont->Edit()->setText(kFont);
+                                                 d->SelectFontFile(kFont);
+                                                 EXPECT_EQ(d->FontFile(), kFont);
                                                  EXPECT_TRUE(d->btnOk->isEnabled());
                                                  d->mmoText->setPlainText("  \n ");
                                                  EXPECT_FALSE(d->btnOk->isEnabled());
@@ -179,6 +192,47 @@ TEST(FilterDialogs, LogoPreviewAndConfirmOnlyForAnExistingFile) {
     EXPECT_TRUE(preview->pixmap().isNull());
 }
 
+TEST(FilterDialogs, AnotherFontFileIsAskedForInTheChosenFontsFolder) {
+    ScriptedFileChooser chooser;
+    const QString own = QString::fromStdString(Media("subs.srt").string()); // any file will do
+    chooser.Queue({own});
+    TOverlayTextFilter filter;
+    QString default_font;
+    ASSERT_TRUE(AnswerModal<TFormTextFilter>([&] { ExecuteFilter(filter, nullptr); },
+                                             [&](TFormTextFilter* d) {
+                                                 default_font = d->FontFile();
+                                                 d->btnFontFile->click();
+                                                 EXPECT_EQ(d->FontFile(), own);
+                                                 d->btnCancel->click();
+                                             }));
+    ASSERT_EQ(chooser.Questions().size(), 1u);
+    const TFileQuestion& asked = chooser.Questions().front();
+    EXPECT_EQ(asked.start, default_font);
+    ASSERT_EQ(asked.filters.size(), 1);
+    EXPECT_TRUE(asked.filters.first().contains("*.ttc")) << asked.filters.first().toStdString();
+}
+
+TEST(FilterPage, ALineSaysWhatItsFilterDraws) {
+    TOverlayTextFilter text;
+    text.SetText("假期 2026\r\nsecond line\r\n");
+    TOverlayTextFilter long_text;
+    long_text.SetText(QString(50, 'x') + "\r\n");
+    TLogoFilter logo;
+    logo.SetLogoFile("/pictures/brand/logo.png");
+    TSubtitleFilter subtitles;
+    subtitles.SetSubtitleFile("/films/holiday.srt");
+    TVideoStdFilter plain;
+    const std::pair<const TAVFilter*, QString> cases[] = {
+        {&text, "文字水印:“假期 2026 …”"},
+        {&long_text, "文字水印:“" + QString(39, 'x') + QChar(0x2026) + "”"},
+        {&logo, "图片水印: logo.png"},
+        {&subtitles, "字幕: holiday.srt"},
+        {&plain, "标准滤镜: 无"},
+    };
+    for (const auto& [filter, line] : cases)
+        EXPECT_EQ(FilterLine(*filter), line);
+}
+
 TEST(FilterPage, CancelAddsNothingAndEditDeleteFollowTheSelection) {
     TFilterPage page(TFilterPage::Variant::Batch);
     page.show();
@@ -196,7 +250,7 @@ TEST(FilterPage, CancelAddsNothingAndEditDeleteFollowTheSelection) {
                                                     d->btnOk->click();
                                                 }));
     ASSERT_EQ(page.FilterCount(), 2);
-    EXPECT_EQ(page.lstFilters->item(0)->text(), "Standar Filters");
+    EXPECT_EQ(page.lstFilters->item(0)->text(), "标准滤镜: 垂直翻转");
     EXPECT_EQ(page.VideoFilters(), "vflip,hflip");
 
     // A double click edits the item's own filter.
@@ -212,6 +266,7 @@ TEST(FilterPage, CancelAddsNothingAndEditDeleteFollowTheSelection) {
     const auto* edited = qobject_cast<TVideoStdFilter*>(page.Filter(1));
     ASSERT_NE(edited, nullptr);
     EXPECT_TRUE(edited->VerticalFilp() && edited->HorizontalFilip());
+    EXPECT_EQ(page.lstFilters->item(1)->text(), "标准滤镜: 水平翻转, 垂直翻转"); // the line follows the edit
 
     page.lstFilters->setCurrentRow(0);
     page.btnDelete->click();

@@ -17,8 +17,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -78,20 +81,34 @@ TEST_F(ProfileEditor, BuiltInCategoriesAreShownTranslatedAndFiledByTheirStoredNa
     ASSERT_TRUE(i18n::InstallTranslations(*QCoreApplication::instance(), "zh"));
 }
 
-TEST_F(ProfileEditor, AnyChangeWritesEveryControlSoASizeOutsideTheTableBecomesOriginal) {
+TEST_F(ProfileEditor, ASizeOutsideTheListIsKeptAndSaidUntilASizeIsPicked) {
     auto* gphone =
         qobject_cast<TAVCustomVideoProfile*>(catalogue_->FindProfile("Gphone H.264/MPEG4 AVC Video (*.mp4)"));
     ASSERT_NE(gphone, nullptr);
     ASSERT_EQ(gphone->FrameWidth(), 320);
     ASSERT_EQ(gphone->FrameHeight(), 0);
     TFormEditProfile editor(*catalogue_, UserProfilesPath());
+    editor.show();
     editor.OpenOnProfile(gphone);
-    EXPECT_EQ(editor.FrameProfile->cbbFrameSize->currentText(), "Original");
-    EXPECT_EQ(gphone->FrameWidth(), 320); // loading writes nothing
-    editor.FrameProfile->cbbAudioEncoder->setCurrentText("MP3");
+    gui::TFrameProfile* frame = editor.FrameProfile;
+    EXPECT_EQ(frame->cbbFrameSize->currentIndex(), -1);
+    EXPECT_TRUE(frame->lblFrameSizeNote->isVisible());
+    EXPECT_TRUE(frame->lblFrameSizeNote->text().contains("320x自动"))
+        << frame->lblFrameSizeNote->text().toStdString();
+    // Another change keeps the size.
+    frame->cbbAudioEncoder->setCurrentText("MP3");
     EXPECT_EQ(gphone->AudioEncoder(), TAVCustomAudioProfile::MP3);
+    EXPECT_EQ(gphone->FrameWidth(), 320);
+    EXPECT_EQ(gphone->FrameHeight(), 0);
+    // A size from the list replaces it, "Original" too.
+    frame->cbbFrameSize->setCurrentText("Original");
     EXPECT_EQ(gphone->FrameWidth(), 0);
     EXPECT_EQ(gphone->FrameHeight(), 0);
+    EXPECT_FALSE(frame->lblFrameSizeNote->isVisible());
+    // A profile of a listed size shows it and no note.
+    editor.OpenOnProfile(gphone);
+    EXPECT_EQ(frame->cbbFrameSize->currentText(), "Original");
+    EXPECT_FALSE(frame->lblFrameSizeNote->isVisible());
 
     // The description as typed names the list item; the profile keeps it trimmed.
     editor.FrameProfile->edtDescript->setText(" Gphone MP3 ");
@@ -201,6 +218,53 @@ TEST_F(ProfileEditor, TargetSizeModeAndLoudnessAreEdited) {
     editor.OpenOnProfile(catalogue_->FindProfile("Opus Audio (*.opus)"));
     EXPECT_TRUE(frame.cbbLoudness->isEnabled()); // sound only: still normalised
     EXPECT_FALSE(frame.spnTargetSize->isEnabled());
+}
+
+// Closing with changes that are not in the file asks: go on editing, close without saving, or
+// save and close. Closing without changes asks nothing.
+TEST_F(ProfileEditor, ClosingWithUnsavedChangesAsksFirst) {
+    const QString path = UserProfilesPath();
+    QFile::remove(path);
+    auto answer = [](TFormEditProfile& editor, const char* button) {
+        return AnswerModal<QMessageBox>([&] { editor.reject(); },
+                                        [&](QMessageBox* box) {
+                                            auto* b = box->findChild<QPushButton*>(button);
+                                            ASSERT_NE(b, nullptr) << button;
+                                            b->click();
+                                        });
+    };
+    {
+        TFormEditProfile editor(*catalogue_, path);
+        editor.show();
+        editor.OpenOnProfile(catalogue_->FindProfile("MPEG-4 Video (*.mp4)"));
+        EXPECT_FALSE(editor.Unsaved()); // showing a profile changes nothing
+        EXPECT_FALSE(answer(editor, "btnKeepEditing"));
+        EXPECT_FALSE(editor.isVisible());
+    }
+    {
+        TFormEditProfile editor(*catalogue_, path);
+        editor.show();
+        editor.OpenOnProfile(catalogue_->FindProfile("MPEG-4 Video (*.mp4)"));
+        editor.FrameProfile->cbbAudioBitrate->setCurrentText("96");
+        ASSERT_TRUE(editor.Unsaved());
+        EXPECT_TRUE(answer(editor, "btnKeepEditing"));
+        EXPECT_TRUE(editor.isVisible());
+        EXPECT_TRUE(answer(editor, "btnDontSave"));
+        EXPECT_FALSE(editor.isVisible());
+        EXPECT_EQ(editor.result(), QDialog::Rejected);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+    {
+        TFormEditProfile editor(*catalogue_, path);
+        editor.show();
+        editor.OpenOnProfile(catalogue_->FindProfile("MPEG-4 Video (*.mp4)"));
+        editor.actNewAudio->trigger();
+        ASSERT_TRUE(editor.Unsaved());
+        EXPECT_TRUE(answer(editor, "btnSave"));
+        EXPECT_EQ(editor.result(), QDialog::Accepted);
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(editor.Unsaved());
+    }
 }
 
 // The picture's shape is the profile's choice unless the frame size is a box, and a rate is held

@@ -6,6 +6,7 @@
 #include "gui/widgets/virtual_tree_edit.h"
 #include "gui/wizards/file_edit.h"
 #include "gui/wizards/form_new_batch.h"
+#include "gui/wizards/form_new_conversion.h"
 #include "gui/wizards/media_file_filters.h"
 #include "gui/wizards/profile_chooser.h"
 #include "model/profiles/profile.h"
@@ -88,6 +89,31 @@ TEST_F(NewBatchWizard, FileListFolderAndEnabling) {
 }
 
 // "Add folder…" takes the media files of the chosen folder, its sub-folders' only when asked.
+// Each kind of file dialog opens where it was last left, also in the other wizard; a folder
+// dialog keeps its own.
+TEST_F(NewBatchWizard, FileDialogsOpenInTheirKindsLastFolder) {
+    const QString films = QString::fromStdString((dir_ / "films").string());
+    ScriptedFileChooser chooser;
+    chooser.Queue({films + "/a.mp4"});
+    chooser.Queue({});
+    {
+        TFormNewBatch form(context_);
+        form.btnAddFiles->click();
+        form.btnAddFolder->click();
+    }
+    chooser.Queue({});
+    gui::TFormNewConversion conversion(context_);
+    conversion.edtSource->BrowseButton()->click();
+    ASSERT_EQ(chooser.Questions().size(), 3u);
+    EXPECT_EQ(chooser.Questions()[0].start, ""); // nothing kept yet
+    EXPECT_EQ(chooser.Questions()[1].start, ""); // the folder dialog is another kind
+    EXPECT_EQ(chooser.Questions()[2].start, films);
+    // A cancelled dialog keeps the folder before it.
+    chooser.Queue({});
+    conversion.edtSource->BrowseButton()->click();
+    EXPECT_EQ(chooser.Questions().back().start, films);
+}
+
 TEST_F(NewBatchWizard, AFolderAddsItsMediaFilesWithSubFoldersWhenTicked) {
     const std::filesystem::path folder = dir_ / "shoot";
     std::filesystem::create_directories(folder / "day2" / "cam");

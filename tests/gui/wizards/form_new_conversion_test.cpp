@@ -20,6 +20,7 @@
 #include "model/profiles/profile.h"
 #include "model/settings/conversion_settings.h"
 #include "platform/translations.h"
+#include "support/gui_test.h"
 #include "support/recording_message_sink.h"
 
 #include <QCheckBox>
@@ -194,9 +195,11 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     TFormNewConversion form(context_);
     form.show();
     // Nothing picked yet: the field names the root category, which receives such a task.
+    // It is open to the user and shows the name in its normal colour, not as a greyed hint.
     EXPECT_EQ(form.FCategoryEdit->CategoryId(), 0);
     EXPECT_EQ(form.FCategoryEdit->CategoryName(), "");
-    EXPECT_EQ(form.FCategoryEdit->placeholderText(), "默认分类");
+    EXPECT_EQ(form.FCategoryEdit->currentText(), "默认分类");
+    EXPECT_TRUE(form.FCategoryEdit->isEnabled());
     EXPECT_EQ(form.FCategoryEdit->CategoryPath(), root_folder_);
 
     // A profile change with an empty save path leaves it empty.
@@ -222,6 +225,22 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_EQ(form.edtSavePath->FileName(),
               QString::fromStdString((dir_ / "Films").string()) + "/h264_aac.avi");
 
+    // A folder the user typed stays when a category is picked and when the source changes; the
+    // category still files the task. Typing the category's own folder again follows it once more.
+    const QString own = QString::fromStdString((dir_ / "Mine").string());
+    form.edtSavePath->Edit()->clear();
+    QTest::keyClicks(form.edtSavePath->Edit(), own + "/clip.avi");
+    PickCategory(form.FCategoryEdit, "默认分类");
+    EXPECT_EQ(form.FCategoryEdit->CategoryId(), 1);
+    EXPECT_EQ(form.edtSavePath->FileName(), own + "/clip.avi");
+    form.SetSource(MediaPath("odd_size.mp4"));
+    EXPECT_EQ(form.edtSavePath->FileName(), own + "/odd_size.avi");
+    form.edtSavePath->Edit()->clear();
+    QTest::keyClicks(form.edtSavePath->Edit(), root_folder_ + "/odd_size.avi");
+    PickCategory(form.FCategoryEdit, "Films");
+    EXPECT_EQ(form.edtSavePath->FileName(),
+              QString::fromStdString((dir_ / "Films").string()) + "/odd_size.avi");
+
     // "XBox" profiles are listed under "Xbox"; the target frame shows the chosen profile.
     SelectCategory(form, "Xbox");
     EXPECT_GE(form.Chooser->cbbProfile->findText("Xbox360 HD H264 Video"), 0);
@@ -241,6 +260,49 @@ TEST_F(NewConversionWizard, NamingRetargetingAndCategoryChanges) {
     EXPECT_EQ(form.FrameVideoInfoDst->lblFrameSize->text(), "");
     EXPECT_EQ(form.FrameVideoInfoDst->lblAudioEncoder->text(), "");
     EXPECT_FALSE(form.Chooser->btnEditProfile->isEnabled());
+}
+
+// What the source is stands beside the profile's values (probed off the GUI thread for a dropped
+// file), with the output's size estimated from the profile's rates and the length the trim keeps.
+TEST_F(NewConversionWizard, TheSourceIsDescribedBesideTheProfileWithTheEstimatedSize) {
+    TFormNewConversion form(context_);
+    form.show();
+    const gui::TFrameVideoInfo* info = form.FrameVideoInfoDst;
+    EXPECT_EQ(info->lblEstimate->text(), "估计输出大小: -");
+    SelectCategory(form, "音频");
+    SelectProfile(form, "MP3 Audio");          // 192 kbit/s
+    form.SetSource(MediaPath("h264_aac.mp4")); // 5 s, 320x240 at 25 frames, AAC stereo 44.1 kHz
+    ASSERT_TRUE(
+        RunEventsUntil([&] { return info->lblSrcVEncoder->text() == "h264"; }, std::chrono::seconds(5)));
+    EXPECT_EQ(info->lblSrcFrameSize->text(), "320x240");
+    EXPECT_EQ(info->lblSrcFrameRate->text(), "25.00");
+    EXPECT_EQ(info->lblSrcAudioEncoder->text(), "aac");
+    EXPECT_EQ(info->lblSrcChannels->text(), "stereo");
+    EXPECT_EQ(info->lblSrcSampleRate->text(), "44100");
+    EXPECT_TRUE(info->lblSource->text().contains("0:00:05")) << info->lblSource->text().toStdString();
+    EXPECT_TRUE(info->lblSource->text().contains("mov,mp4")) << info->lblSource->text().toStdString();
+    EXPECT_EQ(info->lblEstimate->text(), "估计输出大小: 120 KB");
+    // A profile that encodes by quality is estimated from its rates, as a guess.
+    SelectCategory(form, "高画质MP4");
+    SelectProfile(form, "H.265/HEVC MP4 - Quality, up to 720p (*.mp4)"); // 3000 + 160 kbit/s
+    EXPECT_EQ(info->lblEstimate->text(), "估计输出大小: 约 2.0 MB");
+
+    // A request loaded again keeps its trim: 2 of the 5 seconds.
+    TConversionSettings request;
+    request.SetSourceFiles({MediaPath("h264_aac.mp4")});
+    request.SetProfile("MP3 Audio");
+    request.ConvertOptions()->SetStartTime(1'000'000);
+    request.ConvertOptions()->SetRecordingTime(2'000'000);
+    TFormNewConversion again(context_);
+    again.LoadRequest(request);
+    ASSERT_TRUE(RunEventsUntil([&] { return again.FrameVideoInfoDst->lblSrcVEncoder->text() == "h264"; },
+                               std::chrono::seconds(5)));
+    EXPECT_EQ(again.FrameVideoInfoDst->lblEstimate->text(), "估计输出大小: 48 KB");
+
+    // No source, no description and no estimate.
+    again.SetSource(QString());
+    EXPECT_EQ(again.FrameVideoInfoDst->lblSrcVEncoder->text(), "");
+    EXPECT_EQ(again.FrameVideoInfoDst->lblEstimate->text(), "估计输出大小: -");
 }
 
 // The built-in catalogue categories read in the interface's language; the stored names and a
@@ -482,7 +544,7 @@ TEST_F(NewConversionWizard, RequestMatchesTheCommandLineAndConverts) {
     ASSERT_TRUE(AnswerModal<gui::TFormTextFilter>([&] { form.FilterPage->actAddText->trigger(); },
                                                   [&](gui::TFormTextFilter* d) {
                                                       d->mmoText->setPlainText("Wizard");
-                                                      d->edtFont->Edit()->setText(kFont);
+                                                      d->SelectFontFile(kFont);
                                                       d->edtSize->setValue(24);
                                                       d->cbbColor->SelectColorName("White");
                                                       // The command line has no background colour;
