@@ -63,6 +63,18 @@ QString FormatTable(const QStringList& captions, const std::vector<QStringList>&
 // FollowTasks reports each finished task itself, whatever the alert setting says.
 void ConsoleEvents::ShowCompletionAlert(const QString&) {}
 
+void ConsoleEvents::TaskChanged(std::int64_t id) {
+    // Progress comes many times a second; the follower reads figures from its own timer, and
+    // only wants to hear of a change when the state may have ended.
+    if (on_task_ended)
+        on_task_ended(id);
+}
+
+void ConsoleEvents::TaskRemoved(std::int64_t id) {
+    if (on_task_ended)
+        on_task_ended(id);
+}
+
 TaskSessionSetup ConsoleSessionSetup() {
     TaskSessionSetup setup;
     if (const char* name = std::getenv(kSlotPoolVariable); name && *name)
@@ -272,7 +284,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
     QEventLoop loop;
     QTimer timer;
     timer.setInterval(terminal ? 100 : 20);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    auto refresh = [&] {
         if (Interrupted() && !stop_sent) {
             stop_sent = true;
             for (const Followed& f : followed)
@@ -346,9 +358,33 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
         }
         if (!active)
             loop.quit();
-    });
+    };
+    QObject::connect(&timer, &QTimer::timeout, &loop, refresh);
+    // A followed task that ends is said at once (once the event that ended it is over), not at
+    // the next tick: a short conversion returns as soon as its output is in place.
+    auto* events = dynamic_cast<ConsoleEvents*>(&session.Events());
+    bool refresh_posted = false;
+    if (events)
+        events->on_task_ended = [&](std::int64_t id) {
+            TAVTask* task = find(id);
+            const bool ended = !task || (task->Status() != TConversionSettings::stRunning &&
+                                         task->Status() != TConversionSettings::stWaiting &&
+                                         task->Status() != TConversionSettings::stPaused);
+            if (!ended || refresh_posted)
+                return;
+            refresh_posted = true;
+            QMetaObject::invokeMethod(
+                &loop,
+                [&] {
+                    refresh_posted = false;
+                    refresh();
+                },
+                Qt::QueuedConnection);
+        };
     timer.start();
     loop.exec();
+    if (events)
+        events->on_task_ended = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // The tasks give their locks back as their runs end; one that never got to run gives it here.

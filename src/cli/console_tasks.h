@@ -27,11 +27,17 @@ namespace vc::cli {
 inline constexpr const char* kSlotPoolVariable = "VCONV_SLOT_POOL";
 inline constexpr const char* kSlotCountVariable = "VCONV_SLOTS";
 
-// The console stands in for the desktop's views: nothing is selected, so completion never
-// moves rows between lists; FollowTasks reports finished tasks in place of the alert.
+// The console's receiver of the task layer's events: FollowTasks reports finished tasks in place
+// of the alert, and hears at once when a task it follows ends (it does not wait for its next
+// refresh to say so and return).
 class ConsoleEvents : public TTaskEvents {
 public:
     void ShowCompletionAlert(const QString& target_file) override;
+    void TaskChanged(std::int64_t id) override;
+    void TaskRemoved(std::int64_t id) override;
+
+    // Called with the id of a task that left the list or changed its state; empty: nobody.
+    std::function<void(std::int64_t id)> on_task_ended;
 };
 
 // The session as vconv opens it: the slot pool named by the environment, when it names one.
