@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSettings>
 #include <QUrl>
 #include <algorithm>
 
@@ -60,6 +61,22 @@ TFrameList::TFrameList(QWidget* parent) : QTreeView(parent) {
     connect(header(), &QHeaderView::sortIndicatorChanged, this, [this](int section, Qt::SortOrder) {
         if (ShowsHistory() && !THistoryListModel::IsSortable(section))
             header()->setSortIndicator(history_->SortColumn(), history_->SortOrder());
+    });
+
+    // The widths the user gave the columns, as the last run left them.
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow/ColumnWidths"));
+    for (const QString& kind : {QStringLiteral("TaskList"), QStringLiteral("History")})
+        for (const QVariant& width : settings.value(kind).toList())
+            user_widths_[kind].push_back(std::max(0, width.toInt()));
+    connect(header(), &QHeaderView::sectionResized, this, [this](int section, int, int width) {
+        if (sizing_ || !model() || section < 0 || section >= model()->columnCount())
+            return;
+        std::vector<int>& widths = UserWidths();
+        if (static_cast<int>(widths.size()) <= section)
+            widths.resize(section + 1, 0);
+        widths[section] = width;
+        SaveUserWidths();
     });
 
     fit_timer_.setSingleShot(true);
@@ -123,7 +140,9 @@ void TFrameList::ShowHistory() {
 
 void TFrameList::Show(QAbstractItemModel* model) {
     QItemSelectionModel* previous = selectionModel();
+    sizing_ = true; // the header's new sections are not the user's widths
     setModel(model);
+    sizing_ = false;
     // A new model brings a new selection model; the old one is the view's to free.
     if (previous && previous != selectionModel())
         previous->deleteLater();
@@ -132,12 +151,35 @@ void TFrameList::Show(QAbstractItemModel* model) {
     ApplyColumnWidths();
 }
 
+QString TFrameList::ListKind() const {
+    return ShowsHistory() ? QStringLiteral("History") : QStringLiteral("TaskList");
+}
+
+std::vector<int>& TFrameList::UserWidths() {
+    return user_widths_[ListKind()];
+}
+
+void TFrameList::SaveUserWidths() const {
+    QSettings settings(QStringLiteral("Velvox"), QStringLiteral("VideoConverter"));
+    settings.beginGroup(QStringLiteral("MainWindow/ColumnWidths"));
+    for (const auto& [kind, widths] : user_widths_) {
+        QVariantList list;
+        for (int width : widths)
+            list << width;
+        settings.setValue(kind, list);
+    }
+}
+
 void TFrameList::ApplyColumnWidths() {
     if (!model())
         return;
     const std::vector<TColumn> columns = ShowsHistory() ? TConvertedNode::Columns() : model_->Columns();
+    const std::vector<int>& user = UserWidths();
+    sizing_ = true;
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
-        header()->resizeSection(i, columns[i].Width);
+        header()->resizeSection(i, i < static_cast<int>(user.size()) && user[i] > 0 ? user[i]
+                                                                                    : columns[i].Width);
+    sizing_ = false;
     FitColumns();
 }
 
@@ -145,12 +187,17 @@ void TFrameList::FitColumns() {
     if (!model())
         return;
     // The set widths are the least: a caption (longer in English) or a cell that would be cut
-    // off widens its column. Only the rows on screen are measured.
+    // off widens its column. Only the rows on screen are measured. A column the user sized stays.
+    const std::vector<int>& user = UserWidths();
+    sizing_ = true;
     for (int i = 0; i < model()->columnCount(); ++i) {
+        if (i < static_cast<int>(user.size()) && user[i] > 0)
+            continue;
         const int wanted = std::max(header()->sectionSizeHint(i), sizeHintForColumn(i));
         if (wanted > header()->sectionSize(i))
             header()->resizeSection(i, wanted);
     }
+    sizing_ = false;
 }
 
 std::pair<int, int> TFrameList::VisibleRows() const {

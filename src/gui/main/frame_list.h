@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <map>
+#include <vector>
 
 namespace vc::gui {
 
@@ -29,7 +31,8 @@ public:
     bool ShowsHistory() const;
     // Sets the header's sections to the shown list's column widths, widened where a caption or a
     // cell on screen would be cut off (FitColumns: once when the list is filled and once per page
-    // added).
+    // added). A width the user gave a column (by dragging its edge) is kept for that list, across
+    // runs, and never fitted.
     void ApplyColumnWidths();
     void FitColumns();
     // The model rows on screen, first and last; (0, -1) when none.
@@ -58,6 +61,12 @@ private:
     void Tick();
     void Show(QAbstractItemModel* model);
     void FitWhenFilled(QAbstractItemModel* model);
+    // The widths the user gave the shown list's columns (0: none), by list: "TaskList", "History".
+    QString ListKind() const;
+    std::vector<int>& UserWidths();
+    void SaveUserWidths() const;
+    std::map<QString, std::vector<int>> user_widths_;
+    bool sizing_ = false; // the list sets widths itself: not the user's
 
     TTaskListModel* model_ = nullptr;
     THistoryListModel* history_ = nullptr;

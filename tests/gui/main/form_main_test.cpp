@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -87,6 +88,9 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeftAndCtrlQCloses) {
         auto* main_splitter = first.findChild<QSplitter*>("splitterMain");
         ASSERT_NE(main_splitter, nullptr);
         main_splitter->setSizes({311, 589});
+        // The user narrows the task list's source column and widens its target column.
+        first.List()->header()->resizeSection(0, 61);
+        first.List()->header()->resizeSection(2, 333);
         QApplication::processEvents();
         EXPECT_EQ(first.actExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
         first.actExit->trigger(); // nothing runs: it closes without a question
@@ -98,6 +102,13 @@ TEST_F(WindowTest, TheWindowComesBackAsItWasLeftAndCtrlQCloses) {
     QApplication::processEvents();
     EXPECT_EQ(again.size(), QSize(900, 640));
     EXPECT_EQ(again.findChild<QSplitter*>("splitterMain")->sizes().first(), 311);
+    // The user's widths come back and are not fitted away; the other columns keep theirs.
+    QHeaderView* header = again.List()->header();
+    EXPECT_EQ(header->sectionSize(0), 61);
+    EXPECT_EQ(header->sectionSize(2), 333);
+    EXPECT_GE(header->sectionSize(3), TConvertingNode::Columns()[3].Width);
+    again.List()->FitColumns();
+    EXPECT_EQ(header->sectionSize(0), 61);
 }
 
 TEST_F(WindowTest, AStoreThatCannotBeOpenedIsShownAndTheWindowStillOpens) {
