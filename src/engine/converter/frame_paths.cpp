@@ -86,13 +86,8 @@ int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AV
     if (decode_stages_ && !audio &&
         !(engine_.input_files()[ist.file_index].ctx->iformat->flags & AVFMT_NOTIMESTAMPS))
         return DecodeOnStage(ist, ist_index, pkt);
-    InputDecodeState& in = In(ist);
-    if (!in.frame)
-        in.frame.reset(av_frame_alloc());
-    if (!in.frame)
-        throw Error("no memory");
+    AVFrame* frame = DecodedFrame(In(ist));
     AVCodecContext* dec = ist.dec_ctx.get();
-    AVFrame* frame = in.frame.get();
     engine_.watch().Working(ist_index);
     int rc = avcodec_send_packet(dec, pkt);
     engine_.watch().Check();
@@ -113,16 +108,20 @@ int FramePathsImpl::DecodeAudioOrVideo(InputStream& ist, int ist_index, const AV
     return 0;
 }
 
+AVFrame* FramePathsImpl::DecodedFrame(InputDecodeState& in) {
+    if (!in.frame)
+        in.frame.reset(av_frame_alloc());
+    if (!in.frame)
+        throw Error("no memory");
+    return in.frame.get();
+}
+
 int FramePathsImpl::DecodeOnStage(InputStream& ist, int ist_index, const AVPacket* pkt) {
     InputDecodeState& in = In(ist);
     if (!in.stage) {
-        if (!in.frame)
-            in.frame.reset(av_frame_alloc());
-        if (!in.frame)
-            throw Error("no memory");
         // From here on the decoder and this frame belong to the stage's thread.
+        AVFrame* frame = DecodedFrame(in);
         AVCodecContext* dec = ist.dec_ctx.get();
-        AVFrame* frame = in.frame.get();
         RunWatch* watch = &engine_.watch();
         const InputStream* stream = &ist;
         TAVConverter* owner = &engine_.owner();

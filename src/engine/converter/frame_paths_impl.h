@@ -74,6 +74,8 @@ public:
 
 private:
     static InputDecodeState& In(InputStream& ist);
+    // The frame a stream's decoder fills, made on first use.
+    static AVFrame* DecodedFrame(InputDecodeState& in);
     static OutputEncodeState& Out(OutputStream& ost);
 
     // frame_paths.cpp
