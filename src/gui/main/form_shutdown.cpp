@@ -107,7 +107,20 @@ void TShutdownCountdown::Open() {
         }
         return;
     }
-    window_ = new TFormShutdown(seconds_, parent_);
+    // Over a modal dialog (a wizard the user left open) the window belongs to that dialog, or the
+    // dialog would keep its Cancel out of reach; it comes back to the main window when the dialog
+    // is done, still counting.
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    window_ = new TFormShutdown(seconds_, modal ? modal : parent_);
+    if (modal)
+        QObject::connect(modal, &QDialog::finished, window_, [window = window_, parent = parent_] {
+            if (!window)
+                return;
+            const QPoint place = window->pos();
+            window->setParent(parent, window->windowFlags());
+            window->move(place);
+            window->show();
+        });
     QObject::connect(window_, &TFormShutdown::ShutdownNow, window_, [this] {
         try {
             target_->PowerOff();

@@ -7,6 +7,7 @@
 #include "support/gui_test.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
@@ -87,6 +88,34 @@ TEST_F(ShutdownTest, TheCountRunningOutOrShutDownNowPowersOffOnce) {
     EXPECT_EQ(open, 1);
     window_->ShutdownCountdown().Window()->btnShutdownNow->click();
     EXPECT_EQ(shutdown_.Calls(), 2);
+}
+
+// A wizard left open (application-modal) would block the countdown's buttons: the window opens
+// over it, and stays, still counting, when the wizard is done.
+TEST_F(ShutdownTest, TheCountdownOverAnOpenWizardCanBeCancelledAndOutlivesIt) {
+    AVConfiguration().SetShutdownWhenDone(true);
+    MakeWindow();
+    QDialog wizard(window_.get());
+    wizard.setWindowModality(Qt::ApplicationModal);
+    wizard.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &wizard);
+    window_->Session().Tree()->RequestShutdown();
+    ASSERT_TRUE(RunEventsUntil([&] { return window_->ShutdownCountdown().Window() != nullptr; }));
+    gui::TFormShutdown* countdown = window_->ShutdownCountdown().Window();
+    EXPECT_EQ(countdown->parentWidget(), &wizard); // not blocked by it
+    EXPECT_TRUE(countdown->isVisible());
+
+    wizard.done(QDialog::Rejected);
+    RunEventsFor(100ms);
+    ASSERT_EQ(window_->ShutdownCountdown().Window(), countdown);
+    EXPECT_EQ(countdown->parentWidget(), window_.get());
+    EXPECT_TRUE(countdown->isVisible());
+    const int left = countdown->SecondsLeft();
+    ASSERT_TRUE(RunEventsUntil([&] { return countdown->SecondsLeft() < left; }, 3s));
+    countdown->btnCancel->click();
+    RunEventsFor(300ms);
+    EXPECT_EQ(shutdown_.Calls(), 0);
+    EXPECT_FALSE(window_->actShutdown->isChecked());
 }
 
 } // namespace
