@@ -61,7 +61,9 @@ void TAVProbe::Open() {
     has_video_ = false;
     has_audio_ = false;
     duration_us_ = ic->duration != AV_NOPTS_VALUE && ic->duration > 0 ? ic->duration : 0;
-    format_name_ = ic->iformat && ic->iformat->name ? ic->iformat->name : "";
+    // The container as a person reads it ("QuickTime / MOV"), not the demuxer's list of names.
+    const AVInputFormat* format = ic->iformat;
+    format_name_ = !format ? "" : format->long_name ? format->long_name : format->name ? format->name : "";
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVMediaType type = ic->streams[i]->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO && !has_video_) {

@@ -38,7 +38,8 @@ public:
     int32_t SampleRate() const { return sample_rate_; }
     int32_t Channels() const { return channels_; }
     int32_t AudioBitrate() const { return audio_bitrate_; }
-    // The container's length in microseconds (0 when it does not say) and its short format name.
+    // The container's length in microseconds (0 when it does not say) and its format's name as a
+    // person reads it ("QuickTime / MOV").
     int64_t DurationUs() const { return duration_us_; }
     const std::string& FormatName() const { return format_name_; }
 

@@ -280,7 +280,7 @@ TEST_F(NewConversionWizard, TheSourceIsDescribedBesideTheProfileWithTheEstimated
     EXPECT_EQ(info->lblSrcChannels->text(), "stereo");
     EXPECT_EQ(info->lblSrcSampleRate->text(), "44100");
     EXPECT_TRUE(info->lblSource->text().contains("0:00:05")) << info->lblSource->text().toStdString();
-    EXPECT_TRUE(info->lblSource->text().contains("mov,mp4")) << info->lblSource->text().toStdString();
+    EXPECT_TRUE(info->lblSource->text().contains("QuickTime / MOV")) << info->lblSource->text().toStdString();
     EXPECT_EQ(info->lblEstimate->text(), "估计输出大小: 120 KB");
     // A profile that encodes by quality is estimated from its rates, as a guess.
     SelectCategory(form, "高画质MP4");

@@ -39,7 +39,7 @@ TEST(AVProbe, DescribesTheFirstVideoAndAudioStreams) {
     EXPECT_EQ(probe.SampleRate(), 44100);
     EXPECT_EQ(probe.Channels(), 2);
     EXPECT_NEAR(probe.AudioBitrate(), 96000, 10000);
-    EXPECT_EQ(probe.FormatName(), "mov,mp4,m4a,3gp,3g2,mj2");
+    EXPECT_EQ(probe.FormatName(), "QuickTime / MOV");
     EXPECT_NEAR(static_cast<double>(probe.DurationUs()), 5e6, 0.1e6);
     probe.SetActive(false);
     EXPECT_FALSE(probe.Active());
