@@ -61,7 +61,7 @@ const char* OrderColumn(THistoryOrder order) {
 
 // Selected in this order by every page query.
 constexpr const char* kListedColumns =
-    "ID, ConvertedDate, SourceName, SourceFileSize, TargetFile, Profile, Duration";
+    "ID, ConvertedDate, SourceName, SourceFileSize, TargetFile, Profile, Duration, Warning";
 
 TListedTask ReadListed(const SqliteStatement& query) {
     TListedTask row;
@@ -72,17 +72,18 @@ TListedTask ReadListed(const SqliteStatement& query) {
     row.Fields.TargetFile = query.TextAt(4);
     row.Fields.Profile = query.TextAt(5);
     row.Fields.Duration = query.DoubleAt(6);
+    row.Warning = query.TextAt(7);
     return row;
 }
 
 } // namespace
 
 void TPersistentManager::WriteListedRow(std::int64_t id, int category_id, const QString& converted_date,
-                                        std::string_view settings_xml) {
+                                        std::string_view settings_xml, const QString& warning) {
     const TListedFields fields = ReadListedFields(settings_xml);
-    db_->Prepare(
-           "insert or replace into HistoryList (ID, CategoryId, ConvertedDate, SourceName, "
-           "SourceFileSize, TargetFile, TargetName, Profile, Duration) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+    db_->Prepare("insert or replace into HistoryList (ID, CategoryId, ConvertedDate, SourceName, "
+                 "SourceFileSize, TargetFile, TargetName, Profile, Duration, Warning) "
+                 "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .Bind(1, id)
         .Bind(2, category_id)
         .Bind(3, converted_date)
@@ -92,6 +93,7 @@ void TPersistentManager::WriteListedRow(std::int64_t id, int category_id, const 
         .Bind(7, ListedFileName(fields.TargetFile))
         .Bind(8, fields.Profile)
         .Bind(9, fields.Duration)
+        .Bind(10, warning)
         .Run();
 }
 

@@ -27,6 +27,9 @@ struct TListedTask {
     std::int64_t ID = 0;
     QString ConvertedDate; // as stored (TPersistentManager::DateFromStored reads it)
     TListedFields Fields;
+    // What the run warned of when it finished ("the source ended at 0:00:00.840 of 0:00:08.300");
+    // empty when nothing.
+    QString Warning;
 };
 
 // The columns a history can be sorted by, in the order of the history's columns. The size of the

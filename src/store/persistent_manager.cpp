@@ -43,7 +43,8 @@ CREATE TABLE IF NOT EXISTS HistoryList (
     TargetFile text NOT NULL DEFAULT '',
     TargetName text NOT NULL DEFAULT '' COLLATE NOCASE,
     Profile text NOT NULL DEFAULT '' COLLATE NOCASE,
-    Duration real NOT NULL DEFAULT 0);
+    Duration real NOT NULL DEFAULT 0,
+    Warning text NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS HistoryByDate ON HistoryList (CategoryId, ConvertedDate, ID);
 CREATE INDEX IF NOT EXISTS HistoryBySource ON HistoryList (CategoryId, SourceName, ID);
 CREATE INDEX IF NOT EXISTS HistoryBySourceSize ON HistoryList (CategoryId, SourceFileSize, ID);
@@ -126,6 +127,14 @@ void TPersistentManager::CreateSchema(const QString& root_name, const QString& r
 void TPersistentManager::CreateSchemaIn(SqliteDb& db, const QString& root_name, const QString& root_folder) {
     SqliteTransaction transaction(db);
     db.Exec(kSchema);
+    // A listing made by an earlier version has no warnings yet.
+    bool has_warning = false;
+    auto& columns = db.Prepare("PRAGMA table_info(HistoryList)");
+    while (columns.Step())
+        has_warning = has_warning || columns.Text("name") == QLatin1String("Warning");
+    columns.Reset();
+    if (!has_warning)
+        db.Exec("ALTER TABLE HistoryList ADD COLUMN Warning text NOT NULL DEFAULT ''");
     // Also brings the root back into a file where it was removed by hand.
     db.Prepare("INSERT OR IGNORE INTO Categories (ID, Category, Path, Parent) VALUES (?, ?, ?, ?)")
         .Bind(1, kRootCategoryId)
@@ -217,12 +226,12 @@ std::int64_t TPersistentManager::NewDbTask(const QString& settings_xml) {
 }
 
 int TPersistentManager::FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id,
-                                     const QString& log) {
-    return FinishDbTask(id, settings_xml, category_id, log, QDateTime::currentDateTime());
+                                     const QString& log, const QString& warning) {
+    return FinishDbTask(id, settings_xml, category_id, log, QDateTime::currentDateTime(), warning);
 }
 
 int TPersistentManager::FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id,
-                                     const QString& log, const QDateTime& finished) {
+                                     const QString& log, const QDateTime& finished, const QString& warning) {
     // The check and the update in one transaction: a category deleted by another running copy in
     // between would otherwise leave the row filed under a category that no longer exists.
     SqliteTransaction transaction(*db_);
@@ -243,7 +252,7 @@ int TPersistentManager::FinishDbTask(std::int64_t id, const QString& settings_xm
     if (db_->Changes() > 0) {
         const QByteArray xml = settings_xml.toUtf8();
         WriteListedRow(id, filed_under, date,
-                       std::string_view(xml.constData(), static_cast<size_t>(xml.size())));
+                       std::string_view(xml.constData(), static_cast<size_t>(xml.size())), warning);
     }
     transaction.Commit();
     return filed_under;
@@ -262,13 +271,19 @@ bool TPersistentManager::RefileTask(std::int64_t id, int category_id, const QStr
     task.Reset();
     if (!category_exists || !finished)
         return false;
+    // What the run warned of stays with the row wherever it is filed.
+    auto& listed = db_->Prepare("select Warning from HistoryList where ID=?");
+    listed.Bind(1, id);
+    const QString warning = listed.Step() ? listed.Text("Warning") : QString();
+    listed.Reset();
     db_->Prepare("update Conversions set CategoryId=?, ConvertSettings=? where ID=?")
         .Bind(1, category_id)
         .Bind(2, settings_xml)
         .Bind(3, id)
         .Run();
     const QByteArray xml = settings_xml.toUtf8();
-    WriteListedRow(id, category_id, date, std::string_view(xml.constData(), static_cast<size_t>(xml.size())));
+    WriteListedRow(id, category_id, date, std::string_view(xml.constData(), static_cast<size_t>(xml.size())),
+                   warning);
     transaction.Commit();
     return true;
 }

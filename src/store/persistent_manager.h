@@ -96,11 +96,13 @@ public:
     // Inserts an unfinished task and returns the id the database gave it.
     std::int64_t NewDbTask(const QString& settings_xml);
     // Marks the task finished now, with its final request and log, filed under `category_id`, or
-    // under the root when that category no longer exists. Returns the category used.
-    int FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id, const QString& log);
+    // under the root when that category no longer exists; `warning` is what the run warned of,
+    // shown with its history row. Returns the category used.
+    int FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id, const QString& log,
+                     const QString& warning = {});
     // As above with an explicit finishing time (imports, tests).
     int FinishDbTask(std::int64_t id, const QString& settings_xml, int category_id, const QString& log,
-                     const QDateTime& finished);
+                     const QDateTime& finished, const QString& warning = {});
     // Files the finished task `id` under `category_id` with `settings_xml` (its request, naming
     // the output where it now is). False, changing nothing, when either is not there (another
     // running copy deleted it).
@@ -145,7 +147,7 @@ private:
     TStoredTask ReadTask(const SqliteStatement& row) const;
     // Writes (or replaces) the listed row of a finished task from its request's XML.
     void WriteListedRow(std::int64_t id, int category_id, const QString& converted_date,
-                        std::string_view settings_xml);
+                        std::string_view settings_xml, const QString& warning = {});
 
     QString path_;
     std::unique_ptr<SqliteDb> db_;

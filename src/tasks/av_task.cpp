@@ -455,7 +455,7 @@ void TAVTask::ConverterComplete() {
     int filed_under = 0;
     try {
         filed_under = tree.Store().FinishDbTask(id_, TPersistentManager::GetConvertSettings(*settings_),
-                                                category_id_, LogText());
+                                                category_id_, LogText(), warning);
     } catch (const std::exception& e) {
         // The row stays unfinished, so the task stays in the list, failed, and can be run again;
         // moving it to the history now would lose it at the next start.

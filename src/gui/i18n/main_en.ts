@@ -171,6 +171,13 @@ You can choose another folder in the category&apos;s properties.</translation>
     </message>
 </context>
 <context>
+    <name>vc::gui::THistoryListModel</name>
+    <message>
+        <source>完成，但有警告：%1</source>
+        <translation>Finished with a warning: %1</translation>
+    </message>
+</context>
+<context>
     <name>vc::gui::TFormShutdown</name>
     <message>
         <source>关机</source>

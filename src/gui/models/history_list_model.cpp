@@ -1,13 +1,14 @@
 #include "gui/models/history_list_model.h"
 
-#include "gui/models/task_ids_mime.h"
-
 #include "gui/models/status_icons.h"
+#include "gui/models/task_ids_mime.h"
 #include "gui/models/task_texts.h"
 #include "model/settings/conversion_settings.h"
 #include "store/persistent_manager.h"
 #include "tasks/node_object.h"
 
+#include <QApplication>
+#include <QStyle>
 #include <algorithm>
 
 namespace vc::gui {
@@ -197,8 +198,15 @@ QVariant THistoryListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return texts_.Caption(row, index.column());
     case Qt::DecorationRole:
-        // Only the first column shows a picture: every history row is finished.
-        return index.column() == 0 ? QVariant(TaskStatusIcon(TConversionSettings::stFinished)) : QVariant();
+        // Only the first column shows a picture: every history row is finished, and one whose run
+        // warned (its source ended early) says so.
+        if (index.column() != 0)
+            return {};
+        if (!row.Warning.isEmpty())
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return TaskStatusIcon(TConversionSettings::stFinished);
+    case Qt::ToolTipRole:
+        return row.Warning.isEmpty() ? QVariant() : QVariant(tr("完成，但有警告：%1").arg(row.Warning));
     default: return {};
     }
 }

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 
 namespace vc::gui {
@@ -126,6 +129,31 @@ TEST_F(HistoryModelTest, AFiledTaskTakesItsPlaceAndADeletedOneLeaves) {
     EXPECT_EQ(model.RowOfId(large), 0);
     EXPECT_EQ(model.IdAt(1), ids_.front());
     EXPECT_EQ(model.RowOfId(ids_.front()), 1);
+}
+
+// A row whose run warned (its source ended early) says so: another picture and the warning as its
+// tip; the others keep the finished picture and no tip.
+TEST_F(HistoryModelTest, ARowWhoseRunWarnedSaysSo) {
+    const QDateTime when = QDateTime::currentDateTime();
+    const auto plain = Finish(1, "plain.mp4", 1, when.addSecs(-1));
+    TConversionSettings s;
+    s.SetSourceFiles({"/v/in/cut.mp4"});
+    const QString xml = TPersistentManager::GetConvertSettings(s);
+    const auto warned = store_.NewDbTask(xml);
+    store_.FinishDbTask(warned, xml, 1, "", when,
+                        QStringLiteral("the source ended at 0:00:00.840 of 0:00:08.300"));
+
+    THistoryListModel model;
+    model.ShowCategory(store_, 1);
+    const QModelIndex w = model.index(model.RowOfId(warned), 0);
+    const QModelIndex p = model.index(model.RowOfId(plain), 0);
+    EXPECT_TRUE(
+        w.data(Qt::ToolTipRole).toString().contains("the source ended at 0:00:00.840 of 0:00:08.300"));
+    EXPECT_TRUE(p.data(Qt::ToolTipRole).isNull());
+    const QIcon warned_icon = w.data(Qt::DecorationRole).value<QIcon>();
+    const QIcon plain_icon = p.data(Qt::DecorationRole).value<QIcon>();
+    ASSERT_FALSE(warned_icon.isNull());
+    EXPECT_NE(warned_icon.pixmap(16).toImage(), plain_icon.pixmap(16).toImage());
 }
 
 } // namespace

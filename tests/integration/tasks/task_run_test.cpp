@@ -224,9 +224,15 @@ TEST_F(TaskRunTest, ASourceEndingWellBeforeItsStatedLengthFinishesWithAWarning) 
             EXPECT_TRUE(events_.warnings[0].startsWith("cut.mp4: ")) << events_.warnings[0].toStdString();
             EXPECT_TRUE(said.match(events_.warnings[0]).hasMatch()) << events_.warnings[0].toStdString();
             EXPECT_TRUE(said.match(row->Log).hasMatch()) << row->Log.toStdString();
+            // The history row carries it too, and keeps it when the task moves to another category.
+            EXPECT_TRUE(said.match(store_.LoadListedTask(id)->Warning).hasMatch());
+            const int kept = store_.NewCategory("Kept", "/v/kept", 1);
+            ASSERT_TRUE(store_.RefileTask(id, kept, row->ConvertSettings));
+            EXPECT_TRUE(said.match(store_.LoadListedTask(id)->Warning).hasMatch());
             EXPECT_LT(stored.Duration(), 3.5);
         } else {
             EXPECT_TRUE(events_.warnings.isEmpty()) << events_.warnings.join('\n').toStdString();
+            EXPECT_TRUE(store_.LoadListedTask(id)->Warning.isEmpty());
             EXPECT_NEAR(stored.Duration(), 8.3, 0.2);
         }
     }

@@ -353,3 +353,35 @@ TEST_F(StoreTest, TwoProcessesWriteTheSameFileWithoutLockFailures) {
 }
 
 } // namespace vc
+
+namespace vc {
+
+// A store whose listing an earlier version made (no warnings) opens with the column added and
+// lists its rows as before; a run's warning is then kept with its row.
+TEST_F(StoreTest, AListingWithoutWarningsGetsTheColumnAndKeepsItsRows) {
+    std::int64_t old_row = 0;
+    {
+        auto store = Open();
+        const QString xml = "<data/>";
+        old_row = store->NewDbTask(xml);
+        store->FinishDbTask(old_row, xml, 1, "log\r\n");
+    }
+    {
+        auto raw = Raw();
+        raw->Exec("CREATE TABLE Old AS SELECT ID, CategoryId, ConvertedDate, SourceName, SourceFileSize, "
+                  "TargetFile, TargetName, Profile, Duration FROM HistoryList");
+        raw->Exec("DROP TABLE HistoryList");
+        raw->Exec("ALTER TABLE Old RENAME TO HistoryList");
+    }
+    auto store = Open();
+    const auto listed = store->LoadListedTask(old_row);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->Warning.isEmpty());
+    const auto warned = store->NewDbTask("<data/>");
+    store->FinishDbTask(warned, "<data/>", 1, "log\r\n",
+                        QStringLiteral("the source ended at 0:00:00.840 of 0:00:08.300"));
+    EXPECT_EQ(store->LoadListedTask(warned)->Warning, "the source ended at 0:00:00.840 of 0:00:08.300");
+    EXPECT_EQ(store->LoadHistoryPage({1, THistoryOrder::ConvertedDate, true, nullptr, 10}).size(), 2u);
+}
+
+} // namespace vc
