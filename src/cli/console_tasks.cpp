@@ -271,12 +271,7 @@ int FollowTasks(TaskSession& session, const std::vector<TAVTask*>& tasks, Progre
     const QStringList captions = {"ID", "文件", "状态", "进度", "比特率(kb/s)", "已用时间", "剩余时间"};
 
     TConvertingNode& node = session.Converting();
-    auto find = [&](std::int64_t id) -> TAVTask* {
-        for (const auto& t : node.Tasks())
-            if (t->ID() == id)
-                return t.get();
-        return nullptr;
-    };
+    auto find = [&](std::int64_t id) { return node.FindTask(id); };
 
     // The tasks' converters call into this thread through its event loop (completion waits for
     // it; progress and errors are posted), so the loop runs freely and the table is refreshed from

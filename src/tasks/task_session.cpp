@@ -159,10 +159,7 @@ std::vector<TBatchStart> TaskSession::NewBatch(const TConversionSettings& batch,
 }
 
 TAVTask* TaskSession::FindUnfinished(std::int64_t id) {
-    for (const auto& task : Converting().Tasks())
-        if (task->ID() == id)
-            return task.get();
-    return nullptr;
+    return Converting().FindTask(id);
 }
 
 TAVTask* TaskSession::FindAnyTask(std::int64_t id) {

@@ -140,12 +140,7 @@ void TAVConverter::Start(TSemaphore* sem) {
     }
     // The run works on copies: the owner may edit its objects while the worker reads them.
     auto run_options = std::make_unique<TAVConvertOptions>();
-    run_options->Assign(convert_options_);
-    run_options->DtsDeltaThreshold = convert_options_->DtsDeltaThreshold;
-    run_options->ScalerFlags = convert_options_->ScalerFlags;
-    run_options->DataMaxFrames = convert_options_->DataMaxFrames;
-    // Assign leaves ForceFPS to the target; the run must see the converter's own choice.
-    run_options->VideoOptions()->SetForceFPS(convert_options_->VideoOptions()->ForceFPS());
+    run_options->CopyForRun(*convert_options_);
     run_options->moveToThread(nullptr);
     run_start_us_ = run_options->StartTime();
     run_recording_us_ = run_options->RecordingTime();

@@ -30,11 +30,7 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
                                 const std::vector<std::string>& outputs, const std::string& folder,
                                 bool measure_loudness, bool fit_size) {
     TAVConvertOptions first;
-    first.Assign(run_options_);
-    first.DtsDeltaThreshold = run_options_->DtsDeltaThreshold;
-    first.ScalerFlags = run_options_->ScalerFlags;
-    first.DataMaxFrames = run_options_->DataMaxFrames;
-    first.VideoOptions()->SetForceFPS(run_options_->VideoOptions()->ForceFPS());
+    first.CopyForRun(*run_options_);
     first.MeasureLoudness = measure_loudness;
     first.FirstPass = true;
     first.PassLogFolder = folder;
@@ -73,11 +69,7 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
             // The sound alone, through the gain and the limiter, measured again until the gain
             // lands it on the target.
             TAVConvertOptions check;
-            check.Assign(&first);
-            check.DtsDeltaThreshold = first.DtsDeltaThreshold;
-            check.ScalerFlags = first.ScalerFlags;
-            check.DataMaxFrames = first.DataMaxFrames;
-            check.VideoOptions()->SetForceFPS(first.VideoOptions()->ForceFPS());
+            check.CopyForRun(first);
             check.MeasureLoudness = true;
             check.FirstPass = true;
             check.LimitPeaks = true;
@@ -93,10 +85,8 @@ bool TAVConverter::RunFirstPass(const std::vector<std::string>& inputs,
             run_pass_ = 1;
             while (search.Next(gain)) {
                 check.LoudnessGainDb = gain;
-                char line[96];
-                std::snprintf(line, sizeof line,
-                              "Checking the loudness with gain %+.2f dB and the peaks limited\n", gain);
-                DoLog(AV_LOG_INFO, line);
+                DoLog(AV_LOG_INFO,
+                      Format("Checking the loudness with gain %+.2f dB and the peaks limited\n", gain));
                 converted_duration_ = 0;
                 LoudnessReading after;
                 if (!RunMeasuringPass(check, inputs, first_outputs, after))

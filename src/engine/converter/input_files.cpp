@@ -3,6 +3,7 @@
 #include "engine/converter/conversion_engine.h"
 #include "engine/converter/converter.h"
 #include "engine/media/ff_error.h"
+#include "engine/media/format_helpers.h"
 #include "engine/media/stream_checks.h"
 #include "engine/options/option_bounds.h"
 #include "platform/error.h"
@@ -23,12 +24,6 @@ namespace {
 
 // How far before the start a re-encode of an MPEG program or transport stream starts reading.
 constexpr int64_t kTsSeekBackUs = 11 * int64_t{AV_TIME_BASE};
-
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
 
 bool PlausibleRate(AVRational r) {
     return r.num > 0 && r.den > 0 && av_q2d(r) >= 1.0 && av_q2d(r) <= 1000.0;

@@ -8,6 +8,7 @@
 #include "engine/converter/two_pass.h"
 #include "engine/media/display_rotation.h"
 #include "engine/media/ff_error.h"
+#include "engine/media/format_helpers.h"
 #include "engine/media/stream_checks.h"
 #include "platform/error.h"
 
@@ -29,12 +30,6 @@ extern "C" {
 namespace vc {
 
 namespace {
-
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return buffer;
-}
 
 // The nearest supported sample rate (first on ties); `rate` itself when the list is empty.
 int NearestSampleRate(const int* supported, int rate) {

@@ -1,5 +1,6 @@
 #include "engine/converter/two_pass.h"
 
+#include "engine/media/format_helpers.h"
 #include "platform/error.h"
 
 extern "C" {
@@ -19,12 +20,6 @@ extern "C" {
 namespace vc {
 
 namespace {
-
-template <typename... Args> std::string Format(const char* format, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
 
 bool ReadNumber(const AVFrame* frame, const char* key, double& value) {
     const AVDictionaryEntry* entry = av_dict_get(frame->metadata, key, nullptr, 0);

@@ -1,11 +1,19 @@
 #pragma once
 // Small text and number helpers shared by the engine, the model and the front ends.
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vc {
+
+// printf-style text for log lines and messages (up to 2 KB; longer text is cut).
+template <typename... Args> std::string Format(const char* format, Args... args) {
+    char text[2048];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
 
 // "%d:%d:%d" of hours (not wrapped at 24), minutes and seconds, no zero padding: 3725 -> "1:2:5".
 // Negative inputs are shown with a leading minus sign rather than as negative fields.

@@ -10,6 +10,14 @@ TAVConvertOptions::TAVConvertOptions(QObject* parent)
       muxer_options_(new TMuxerOptions(this)), grab_options_(new TGrabOptions(this)),
       filter_options_(new TFilterOptions(this)) {}
 
+void TAVConvertOptions::CopyForRun(const TAVConvertOptions& source) {
+    Assign(&source);
+    DtsDeltaThreshold = source.DtsDeltaThreshold;
+    ScalerFlags = source.ScalerFlags;
+    DataMaxFrames = source.DataMaxFrames;
+    VideoOptions()->SetForceFPS(source.VideoOptions()->ForceFPS());
+}
+
 void TAVConvertOptions::Assign(const TPersistent* source) {
     const auto* s = qobject_cast<const TAVConvertOptions*>(source);
     if (s == nullptr) {

@@ -46,6 +46,9 @@ public:
     explicit TAVConvertOptions(QObject* parent = nullptr);
     // Copies the published state; the unpublished members below stay as they are.
     void Assign(const TPersistent* source) override;
+    // A run's working copy of `source`: Assign, the engine's own settings below (the time-stamp
+    // jump, the scaler, the data frames) and the source's ForceFPS, which Assign leaves alone.
+    void CopyForRun(const TAVConvertOptions& source);
 
     // Appends "name=value", or replaces the value of the first line with that name (names compare
     // without regard to letter case, as in every Name=Value list of the program).

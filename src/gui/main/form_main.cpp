@@ -414,10 +414,8 @@ void TFormMain::TaskAdded(std::int64_t id) {
 }
 
 void TFormMain::TaskChanged(std::int64_t id) {
+    // The actions follow the tasks' states at the list's next tick (TFrameList::Ticked).
     list_model_->TaskChanged(id);
-    // The actions follow the focused task's state (a run that ends, a wait that becomes a run).
-    if (id == FocusedId() || list_->SelectedRows().size() > 1)
-        UpdateActionsSoon();
 }
 
 void TFormMain::TaskLogChanged(std::int64_t id) {
@@ -461,19 +459,6 @@ void TFormMain::ShowCompletionAlert(const QString& target_file) {
         [this, target_file] {
             if (completion_alert_)
                 completion_alert_(target_file);
-        },
-        Qt::QueuedConnection);
-}
-
-void TFormMain::UpdateActionsSoon() {
-    if (actions_update_posted_)
-        return;
-    actions_update_posted_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            actions_update_posted_ = false;
-            UpdateActions();
         },
         Qt::QueuedConnection);
 }

@@ -175,9 +175,6 @@ private:
     TAVTask* TaskOf(std::int64_t id) const;
     TConvertedNode* FocusedCategory() const;
     void ShowFocusedLog();
-    // UpdateActions once the current event is over (many changes make one update).
-    void UpdateActionsSoon();
-    bool actions_update_posted_ = false;
 
     std::unique_ptr<TShutdownCountdown> shutdown_countdown_; // outlives the session that calls it
     std::unique_ptr<TDesktopSession> session_;
